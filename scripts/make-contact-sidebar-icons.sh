@@ -13,3 +13,16 @@ convert \( -size 120x120 xc:'#C9CED6' -fill '#F4F5F7' -draw 'circle 60,46 60,22 
     \( -size 120x120 xc:black -fill white -draw 'circle 60,60 60,1' \) \
     -alpha off -compose CopyOpacity -composite \
     -filter Lanczos -resize 30x30 "PNG32:$out/Avatar-30.png"
+
+# The contact sidebar header's segments: a bust for the profile is the
+# placeholder above; the activity feed is a pulse line, the outside records a
+# plain cloud. Drawn in the header's grey.
+# shellcheck source=icon-lib.sh
+source "$(dirname "$0")/icon-lib.sh"
+ICON_CANVAS=60
+ICON_STROKE=5
+stroke_icon ActivityFeed-Icon-15 '#7E8F9F' 15 'polyline 4,32 18,32 24,14 34,48 40,26 44,32 56,32'
+# The cloud: three round puffs on a flat base, filled, in a soft blue.
+convert -size 120x120 xc:none -fill '#53A0FD' -stroke none \
+    -draw 'circle 44,62 44,38 circle 74,54 74,24 circle 94,72 94,54 roundrectangle 20,62 112,90 14,14' \
+    -filter Lanczos -resize 30x30 "PNG32:$out/salesforceLogo.png"

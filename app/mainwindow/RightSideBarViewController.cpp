@@ -1,43 +1,45 @@
 #include "mainwindow/RightSideBarViewController.h"
 
+#include "Activity/Activity.h"
+#include "Base/Dispatch/TimeSource.h"
+#include "Contacts/Contact.h"
+#include "Contacts/ContactGroupStore.h"
+#include "Contacts/Resources/ResourceDataSource.h"
+#include "Integrations/IntegrationStore.h"
 #include "Observables/Scheduler.h"
-#include "activity/ActivityFeedViewController.h"
 #include "contacts/ComposeNoteViewController.h"
+#include "activity/ActivityFeedViewController.h"
+#include "apps/IntegrationViewController.h"
+#include "contacts/NotePreviewTableCellView.h"
+#include "contacts/NoteTableCellView.h"
+#include "contacts/RSBHeaderViewController.h"
+#include "contacts/ResourceDataSourceDelegate.h"
+#include "contacts/SegmentStripView.h"
+#include "controls/AttachmentTableCellView.h"
+#include "controls/Button.h"
 #include "controls/ColorPalette.h"
 #include "controls/ContactGroupCollectionViewController.h"
+#include "controls/DesignableView.h"
+#include "controls/ImageView.h"
+#include "controls/LoadMoreTableCellView.h"
+#include "controls/NotificationTableCellView.h"
+#include "controls/Spinner.h"
+#include "controls/TableView.h"
 #include "controls/ViewFades.h"
-#include "kit/SegmentedControl.h"
+#include "kit/LayoutConstant.h"
+#include "kit/NamedImage.h"
+#include "rows/ThreadTableCellView.h"
+#include "state/AppGlobals.h"
 #include "state/LibraryStores.h"
 #include "state/StateStore.h"
 #include "state/UserDefaults.h"
 
-#include "Contacts/Contact.h"
-#include "Contacts/ContactGroupStore.h"
-
-#include <QEvent>
 #include <QHBoxLayout>
+#include <QJsonObject>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <array>
-
 namespace orvanta {
-
-namespace {
-
-// The strip's sidebarSegments, left to right.
-constexpr std::array<RSBSection, 2> sidebarSegments { RSBSection::activityFeed, RSBSection::contactProfile };
-
-int sidebarSegmentOf(RSBSection section)
-{
-    for (std::size_t segment = 0; segment < sidebarSegments.size(); ++segment) {
-        if (sidebarSegments[segment] == section)
-            return int(segment);
-    }
-    return -1;
-}
-
-} // namespace
 
 RightSideBarViewController::RightSideBarViewController(const LibraryStores &stores)
     : m_stores(stores)
@@ -47,45 +49,98 @@ RightSideBarViewController::RightSideBarViewController(const LibraryStores &stor
 RightSideBarViewController::~RightSideBarViewController()
 {
     m_forever.dispose();
-    delete m_groups;
+    // Its store subscriptions hold the list until it is told to end.
+    if (m_resourceDataSource)
+        m_resourceDataSource->cleanup();
     if (m_activityFeed)
         m_activityFeed->cleanup();
+    if (m_integration)
+        m_integration->cleanup();
+    delete m_groups;
 }
 
-QLabel *RightSideBarViewController::emptyLabel()
+RSBHeaderViewController *RightSideBarViewController::rsbHeaderViewController()
 {
     view();
-    return m_empty;
+    return m_header;
 }
 
-SegmentedControl *RightSideBarViewController::sectionControl()
-{
-    view();
-    return m_sections;
-}
-
-QWidget *RightSideBarViewController::headerView()
+DesignableView *RightSideBarViewController::headerView()
 {
     view();
     return m_headerView;
 }
 
-QLabel *RightSideBarViewController::contactNameLabel()
+Spinner *RightSideBarViewController::progressIndicator()
 {
     view();
-    return m_contactName;
+    return m_progressIndicator;
 }
 
-ContactGroupCollectionViewController *RightSideBarViewController::groupsViewController()
+ImageView *RightSideBarViewController::avatarImageView()
+{
+    view();
+    return m_avatarImageView;
+}
+
+QLabel *RightSideBarViewController::nameLabel()
+{
+    view();
+    return m_nameLabel;
+}
+
+QLabel *RightSideBarViewController::emailLabel()
+{
+    view();
+    return m_emailLabel;
+}
+
+Button *RightSideBarViewController::newMessageButton()
+{
+    view();
+    return m_newMessageButton;
+}
+
+Button *RightSideBarViewController::addToGroupButton()
+{
+    view();
+    return m_addToGroupButton;
+}
+
+Button *RightSideBarViewController::shareButton()
+{
+    view();
+    return m_shareButton;
+}
+
+DesignableView *RightSideBarViewController::contactGroupsContainer()
+{
+    view();
+    return m_contactGroupsContainer;
+}
+
+QWidget *RightSideBarViewController::collectionViewContainer()
+{
+    view();
+    return m_collectionViewContainer;
+}
+
+kit::LayoutConstant *RightSideBarViewController::contactGroupCollectionViewHeightConstraint()
+{
+    view();
+    return m_groupAreaHeight;
+}
+
+ContactGroupCollectionViewController *RightSideBarViewController::collectionViewController()
 {
     view();
     return m_groups;
 }
 
-QWidget *RightSideBarViewController::groupsContainerView()
+DesignableView *RightSideBarViewController::newNoteContainerView()
 {
     view();
-    return m_groupsContainer;
+    return m_newNoteContainerView;
 }
 
 ComposeNoteViewController *RightSideBarViewController::composeNoteViewController()
@@ -94,187 +149,363 @@ ComposeNoteViewController *RightSideBarViewController::composeNoteViewController
     return m_composeNote;
 }
 
-QWidget *RightSideBarViewController::newNoteContainerView()
+SegmentStripView *RightSideBarViewController::segmentedControlCollectionView()
 {
     view();
-    return m_newNoteContainer;
+    return m_segmentedControlCollectionView;
 }
 
-void RightSideBarViewController::configureEmptyWithNoContactSelected(bool empty)
+TableView *RightSideBarViewController::bottomTableView()
 {
-    emptyLabel()->setVisible(empty);
-    if (m_profile)
-        m_profile->setVisible(!empty);
-    if (empty && m_groups) {
-        m_contact.reset();
-        m_groups->update({});
-        m_composeNote->configureEmpty();
-    }
+    view();
+    return m_bottomTableView;
 }
 
-void RightSideBarViewController::showContact(std::shared_ptr<Contact> contact)
+QWidget *RightSideBarViewController::loadView()
+{
+    auto *root = new QWidget;
+    root->setObjectName(QStringLiteral("RightSideBar"));
+    QPalette colors = root->palette();
+    colors.setColor(QPalette::Window, ColorPalette::offWhite());
+    root->setPalette(colors);
+    root->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    const LibraryStores &stores = m_stores;
+    m_header = new RSBHeaderViewController(
+        stores.integrationStore(), stores.stateStore(), stores.hotkeyStore(), stores.analytics(), this);
+    auto *headerRow = new QHBoxLayout;
+    // Clear of the window's menu button in the top right corner.
+    headerRow->setContentsMargins(0, 0, 28, 0);
+    // The segments follow the pane's width; below their least they widen the
+    // pane no further.
+    m_header->view()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_header->view()->setMinimumWidth(120);
+    headerRow->addWidget(m_header->view(), 1);
+    layout->addLayout(headerRow);
+
+    m_headerView = new DesignableView(root);
+    m_headerView->setObjectName(QStringLiteral("headerView"));
+    auto *card = new QVBoxLayout(m_headerView);
+    card->setContentsMargins(12, 14, 12, 10);
+    card->setSpacing(6);
+    m_progressIndicator = new Spinner(m_headerView);
+    m_progressIndicator->hide();
+    card->addWidget(m_progressIndicator, 0, Qt::AlignHCenter);
+    m_avatarImageView = new ImageView(m_headerView);
+    m_avatarImageView->setFixedSize(60, 60);
+    m_avatarImageView->setIsCircle(true);
+    card->addWidget(m_avatarImageView, 0, Qt::AlignHCenter);
+    m_nameLabel = new QLabel(m_headerView);
+    m_nameLabel->setTextFormat(Qt::PlainText);
+    m_nameLabel->setAlignment(Qt::AlignHCenter);
+    QFont nameFont = m_nameLabel->font();
+    nameFont.setPixelSize(16);
+    nameFont.setWeight(QFont::DemiBold);
+    m_nameLabel->setFont(nameFont);
+    card->addWidget(m_nameLabel);
+    m_emailLabel = new QLabel(m_headerView);
+    m_emailLabel->setTextFormat(Qt::PlainText);
+    m_emailLabel->setAlignment(Qt::AlignHCenter);
+    QPalette muted = m_emailLabel->palette();
+    muted.setColor(QPalette::WindowText, ColorPalette::gray());
+    m_emailLabel->setPalette(muted);
+    card->addWidget(m_emailLabel);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    m_newMessageButton = new Button(QStringLiteral("New Message"), m_headerView);
+    m_addToGroupButton = new Button(QStringLiteral("Add to Group"), m_headerView);
+    m_shareButton = new Button(QStringLiteral("🔒"), m_headerView);
+    for (Button *button : { m_newMessageButton.data(), m_addToGroupButton.data() })
+        button->setFixedHeight(28);
+    m_shareButton->setFlat(true);
+    m_shareButton->hide();
+    buttons->addStretch(1);
+    buttons->addWidget(m_newMessageButton);
+    buttons->addWidget(m_addToGroupButton);
+    buttons->addWidget(m_shareButton);
+    buttons->addStretch(1);
+    card->addLayout(buttons);
+    layout->addWidget(m_headerView);
+    styleOutlets();
+
+    m_contactGroupsContainer = new DesignableView(root);
+    m_contactGroupsContainer->setObjectName(QStringLiteral("contactGroupsContainer"));
+    auto *groupArea = new QVBoxLayout(m_contactGroupsContainer);
+    groupArea->setContentsMargins(0, 0, 0, 0);
+    m_collectionViewContainer = new QWidget(m_contactGroupsContainer);
+    groupArea->addWidget(m_collectionViewContainer);
+    m_groupAreaHeight = new kit::LayoutConstant(groupAreaHeight, this);
+    m_groupAreaHeight->setApply([area = m_contactGroupsContainer](double height) {
+        if (area)
+            area->setFixedHeight(int(height));
+    });
+    layout->addWidget(m_contactGroupsContainer);
+
+    m_newNoteContainerView = new DesignableView(root);
+    m_newNoteContainerView->setObjectName(QStringLiteral("newNoteContainerView"));
+    auto *noteBox = new QVBoxLayout(m_newNoteContainerView);
+    noteBox->setContentsMargins(10, 0, 10, 10);
+    m_composeNote = new ComposeNoteViewController(stores, this);
+    noteBox->addWidget(m_composeNote->view());
+    layout->addWidget(m_newNoteContainerView);
+
+    m_segmentedControlCollectionView = new SegmentStripView(root);
+    m_segmentedControlCollectionView->setFixedHeight(36);
+    layout->addWidget(m_segmentedControlCollectionView);
+
+    m_bottomTableView = new TableView(root);
+    m_bottomTableView->setObjectName(QStringLiteral("bottomTableView"));
+    layout->addWidget(m_bottomTableView, 1);
+    registerResourceCells();
+    return root;
+}
+
+void RightSideBarViewController::styleOutlets()
+{
+    m_shareButton->setTitleTextColor(ColorPalette::blue());
+    m_avatarImageView->setPlaceholderImage(kit::namedImage(QStringLiteral("UserAvatar")));
+    const QColor filled(QStringLiteral("#53a0fd"));
+    m_newMessageButton->setBorderWidth(1.5);
+    m_newMessageButton->setCornerRadius(3);
+    m_newMessageButton->setBackgroundColor(filled);
+    m_newMessageButton->setBorderColor(filled);
+    m_newMessageButton->setTitleTextColor(ColorPalette::white());
+    m_addToGroupButton->setBorderWidth(1.5);
+    m_addToGroupButton->setCornerRadius(3);
+    m_addToGroupButton->setBackgroundColor(ColorPalette::white());
+    m_addToGroupButton->setBorderColor(ColorPalette::blue());
+    m_addToGroupButton->setTitleTextColor(ColorPalette::blue());
+}
+
+void RightSideBarViewController::registerResourceCells()
+{
+    const LibraryStores &stores = m_stores;
+    TableView *table = m_bottomTableView;
+    table->registerCell(ResourceDataSourceDelegate::threadCell(),
+        [&stores] { return ThreadTableCellView::make(stores, ThreadTableCellView::compactIdentifier()); });
+    table->registerCell(ResourceDataSourceDelegate::attachmentCell(),
+        [&stores] { return new AttachmentTableCellView(stores.messageStore(), stores.userStore()); });
+    table->registerCell(ResourceDataSourceDelegate::collapsedNoteCell(), [] { return new NotePreviewTableCellView; });
+    table->registerCell(ResourceDataSourceDelegate::expandedNoteCell(), [] { return new NoteTableCellView; });
+    table->registerCell(ResourceDataSourceDelegate::notificationCell(),
+        [&stores] { return new NotificationTableCellView(stores.contactStore()); });
+    table->registerCell(ResourceDataSourceDelegate::loadMoreCell(), [] { return new LoadMoreTableCellView; });
+}
+
+void RightSideBarViewController::viewDidLoad()
+{
+    QWidget *root = view();
+    root->installEventFilter(this);
+    m_headerView->installEventFilter(this);
+
+    const bool activityHidden = app::userDefaults()->value(activityHiddenKey(), false).toBool();
+    m_header->configure();
+    show(activityHidden ? RSBSection::contactProfile : RSBSection::activityFeed);
+    m_segmentedControlCollectionView->hide();
+
+    QPointer<RightSideBarViewController> self(this);
+    m_resourceDataSourceDelegate = std::make_shared<ResourceDataSourceDelegate>(
+        m_stores.threadStore(), m_stores.analytics(), m_bottomTableView,
+        [self](qint64 index) {
+            return self ? self->lookup(index) : ResourceDataSourceItem::activity(Activity(QJsonObject()));
+        },
+        [self] { return self ? self->lookupMode() : ResourceDataSourceMode::none; },
+        [self] { return self ? self->dataSource() : nullptr; }, [self] { return self ? self->count() : 0; });
+    ResourceDataSource::Dependencies lists;
+    lists.threads = &m_stores.threadStore();
+    lists.notes = &m_stores.contactNoteStore();
+    lists.activities = &m_stores.activityStore();
+    m_resourceDataSource
+        = ResourceDataSource::create(ResourceDataSourceMode::none, m_resourceDataSourceDelegate, false, lists);
+
+    m_groups = new ContactGroupCollectionViewController(m_stores.stateStore());
+    constrainInContainer(m_groups->view(), m_collectionViewContainer, 10);
+    m_groups->resize();
+    showGroupArea(false);
+
+    configureSegmentedControl();
+    subscribeStateStore();
+    subscribeContactStore();
+    subscribeIntegrationStore();
+}
+
+void RightSideBarViewController::showGroupArea(bool shown)
+{
+    m_groupAreaHeight->setConstant(shown ? groupAreaHeight : 0);
+    m_collectionViewContainer->setVisible(shown);
+    m_contactGroupsContainer->setVisible(shown);
+}
+
+void RightSideBarViewController::setCollapsed(bool collapsed)
+{
+    m_collapsed = collapsed;
+    if (!collapsed && m_contact)
+        configure(m_contact);
+}
+
+void RightSideBarViewController::configure(const std::shared_ptr<Contact> &contact)
 {
     view();
     if (!contact) {
         configureEmptyWithNoContactSelected(true);
         return;
     }
-    m_contact = std::move(contact);
-    const QString name = m_contact->fullName.value_or(QString()).trimmed();
-    m_contactName->setText(name.isEmpty() ? m_contact->email : name);
-    m_groups->update(m_stores.contactGroupStore().fetchGroups(*m_contact));
-    m_composeNote->configure(*m_contact);
-    configureEmptyWithNoContactSelected(false);
+    m_contact = contact;
+    const QString name = contact->fullName.value_or(QString()).trimmed();
+    m_nameLabel->setText(name.isEmpty() ? contact->email : name);
+    m_emailLabel->setText(contact->email);
+    m_newMessageButton->show();
+    m_addToGroupButton->show();
+    contactUpdated();
+    std::vector<ContactGroup> groups = m_stores.contactGroupStore().fetchGroups(*contact);
+    showGroupArea(!groups.empty());
+    m_groups->update(std::move(groups));
+    // The same person again (the pane opening, the profile chosen) keeps a
+    // note being written; the editor restarts only for someone else.
+    if (!m_composeNote->contact() || m_composeNote->contact()->email != contact->email)
+        m_composeNote->configure(*contact);
+    if (m_integration)
+        m_integration->configure(*contact);
 }
 
-void RightSideBarViewController::viewDidLoad()
-{
-    QWidget *root = view();
-    QPalette colors = root->palette();
-    colors.setColor(QPalette::Window, ColorPalette::offWhite());
-    root->setPalette(colors);
-    root->setAutoFillBackground(true);
-    auto *layout = new QVBoxLayout(root);
-
-    auto *strip = new QHBoxLayout;
-    // Clear of the window's menu button in the top right corner.
-    strip->setContentsMargins(0, 0, 28, 0);
-    m_sections = new SegmentedControl(int(sidebarSegments.size()), root);
-    m_sections->setTrackingMode(SegmentedControl::TrackingMode::selectOne);
-    // The strip follows the pane's width down to where both titles still
-    // read; below that it widens the pane no further.
-    m_sections->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_sections->setMinimumWidth(160);
-    m_sections->setLabel(sidebarSegmentOf(RSBSection::activityFeed), QStringLiteral("Activity Feed"));
-    m_sections->setLabel(sidebarSegmentOf(RSBSection::contactProfile), QStringLiteral("Profile"));
-    StateStore *states = &m_stores.stateStore();
-    QObject::connect(m_sections, &SegmentedControl::segmentClicked, this, [states](int segment) {
-        if (segment >= 0 && segment < int(sidebarSegments.size()))
-            states->emit(StateStoreAction::RightSideBarSectionSelected { sidebarSegments[segment] });
-    });
-    strip->addWidget(m_sections, 1);
-    layout->addLayout(strip);
-
-    m_headerView = new QWidget(root);
-    m_headerView->setFixedHeight(0);
-    layout->addWidget(m_headerView);
-    m_empty = new QLabel(QStringLiteral("No contact selected"));
-    m_empty->setTextFormat(Qt::PlainText);
-    m_empty->setAlignment(Qt::AlignCenter);
-    QPalette muted = m_empty->palette();
-    muted.setColor(QPalette::WindowText, ColorPalette::gray());
-    m_empty->setPalette(muted);
-    layout->addWidget(m_empty);
-
-    m_profile = new QWidget(root);
-    auto *profile = new QVBoxLayout(m_profile);
-    profile->setContentsMargins(0, 0, 0, 0);
-    m_contactName = new QLabel(m_profile);
-    m_contactName->setTextFormat(Qt::PlainText);
-    m_contactName->setAlignment(Qt::AlignHCenter);
-    QFont nameFont = m_contactName->font();
-    nameFont.setPixelSize(16);
-    nameFont.setWeight(QFont::DemiBold);
-    m_contactName->setFont(nameFont);
-    profile->addWidget(m_contactName);
-    m_groupsContainer = new QWidget(m_profile);
-    m_groupsContainer->setObjectName(QStringLiteral("groupsContainer"));
-    m_groups = new ContactGroupCollectionViewController(m_stores.stateStore());
-    auto *groupsBox = new QVBoxLayout(m_groupsContainer);
-    groupsBox->setContentsMargins(10, 10, 10, 10);
-    groupsBox->addWidget(m_groups->view());
-    profile->addWidget(m_groupsContainer);
-    m_newNoteContainer = new QWidget(m_profile);
-    m_newNoteContainer->setObjectName(QStringLiteral("newNoteContainer"));
-    auto *noteBox = new QVBoxLayout(m_newNoteContainer);
-    noteBox->setContentsMargins(10, 0, 10, 10);
-    m_composeNote = new ComposeNoteViewController(m_stores, this);
-    noteBox->addWidget(m_composeNote->view());
-    profile->addWidget(m_newNoteContainer);
-    profile->addStretch(1);
-    layout->addWidget(m_profile, 1);
-    m_profile->hide();
-    root->installEventFilter(this);
-    m_headerView->installEventFilter(this);
-
-    QPointer<RightSideBarViewController> self(this);
-    m_forever.add(m_stores.stateStore().observeOn(Scheduler::main()).subscribe([self](const StateStoreAction &action) {
-        if (!self)
-            return;
-        if (const auto *chosen = action.payload<StateStoreAction::RightSideBarSectionSelected>())
-            self->show(chosen->section);
-        else if (const auto *selected = action.payload<StateStoreAction::ContactSelected>())
-            self->showContact(selected->contact);
-    }));
-
-    const bool activityHidden = app::userDefaults()->value(activityHiddenKey(), false).toBool();
-    show(activityHidden ? RSBSection::contactProfile : RSBSection::activityFeed);
-}
-
-void RightSideBarViewController::show(RSBSection section)
+void RightSideBarViewController::configureEmptyWithNoContactSelected(bool noContactSelected)
 {
     view();
-    m_sections->setSelectedSegment(sidebarSegmentOf(section));
-    if (section != RSBSection::activityFeed && m_activityFeed && m_activityFeed->view()->parent()) {
+    m_contact.reset();
+    m_avatarImageView->setImage(QPixmap());
+    m_nameLabel->setText(noContactSelected ? QStringLiteral("No contact selected") : QString());
+    m_emailLabel->clear();
+    showGroupArea(false);
+    if (noContactSelected) {
+        m_newMessageButton->hide();
+        m_addToGroupButton->hide();
+        if (m_groups)
+            m_groups->update({});
+        if (m_resourceDataSource)
+            m_resourceDataSource->set(ResourceDataSourceMode::none);
+        m_composeNote->configureEmpty();
+        fadeOut(m_segmentedControlCollectionView, sectionBarFadeSeconds);
+        if (m_integration)
+            m_integration->configureEmpty();
+    }
+    fadeOut(m_shareButton, shareButtonFadeSeconds);
+}
+
+void RightSideBarViewController::subscribeStateStore()
+{
+    QPointer<RightSideBarViewController> self(this);
+    m_forever.add(m_stores.stateStore()
+                      .observeOn(Scheduler::main())
+                      .filter([self](const StateStoreAction &action) { return self && self->filterStateAction(action); })
+                      .debounce(durationFromSeconds(stateDebounceSeconds), Scheduler::main())
+                      .subscribe([self](const StateStoreAction &action) {
+                          if (self)
+                              self->handleStateAction(action);
+                      }));
+}
+
+bool RightSideBarViewController::filterStateAction(const StateStoreAction &action)
+{
+    using Kind = StateStoreAction::Kind;
+    switch (action.kind()) {
+    case Kind::threadSelected:
+    case Kind::contactSelected:
+    case Kind::contactEmailSelected:
+    case Kind::removeGroupForContact:
+        return true;
+    case Kind::threadsSelected:
+        if (action.payload<StateStoreAction::ThreadsSelected>()->threads.empty())
+            configureEmptyWithNoContactSelected(true);
+        return false;
+    case Kind::rightSideBarSectionSelected:
+        show(action.payload<StateStoreAction::RightSideBarSectionSelected>()->section);
+        return false;
+    case Kind::contactNoteHeight: {
+        const auto *reported = action.payload<StateStoreAction::ContactNoteHeight>();
+        if (m_resourceDataSourceDelegate && reported->note)
+            m_resourceDataSourceDelegate->updateNoteHeight(*reported->note, reported->height);
+        return false;
+    }
+    case Kind::searchEnded: {
         QPointer<RightSideBarViewController> self(this);
-        fadeOut(m_activityFeed->view(), activityFeedFadeSeconds, [self] {
+        app::delay(searchEndedDelaySeconds, [self] {
             if (self)
-                self->removeActivityFeed();
+                self->fetchPreviousInteractions();
         });
+        return false;
     }
-    switch (section) {
-    case RSBSection::contactProfile:
-        configureEmptyWithNoContactSelected(!m_contact);
-        return;
-    case RSBSection::activityFeed:
-        break;
-    case RSBSection::salesforce:
-        return;
+    default:
+        return false;
     }
-    app::userDefaults()->setValue(activityHiddenKey(), false);
-    if (m_activityFeed && m_activityFeed->view()->parent()) {
-        // Chosen again during its fade-out: it stays.
-        if (isFadingOut(m_activityFeed->view()))
-            fadeIn(m_activityFeed->view(), activityFeedFadeSeconds);
-        return;
-    }
-    const LibraryStores &stores = m_stores;
-    m_activityFeed = new ActivityFeedViewController(stores.activityStore(), stores.threadStore(), stores.userStore(),
-        stores.contactStore(), stores.stateStore(), this);
-    QWidget *panel = m_activityFeed->view();
-    panel->setParent(view());
-    placeActivityFeed();
-    panel->raise();
-    panel->show();
 }
 
-void RightSideBarViewController::removeActivityFeed()
+void RightSideBarViewController::handleStateAction(const StateStoreAction &action)
 {
-    app::userDefaults()->setValue(activityHiddenKey(), true);
-    if (!m_activityFeed)
-        return;
-    ActivityFeedViewController *feed = m_activityFeed;
-    m_activityFeed = nullptr;
-    feed->view()->setParent(nullptr);
-    feed->cleanup();
-    // Its view goes with it, after the fade's own completion has returned.
-    feed->deleteLater();
+    if (const auto *thread = action.payload<StateStoreAction::ThreadSelected>())
+        handleThreadSelected(*thread);
+    else if (const auto *contact = action.payload<StateStoreAction::ContactSelected>())
+        handleContactSelected(*contact);
+    else if (const auto *email = action.payload<StateStoreAction::ContactEmailSelected>())
+        handleContactEmailSelected(*email);
+    else if (const auto *group = action.payload<StateStoreAction::RemoveGroupForContact>())
+        handleRemoveGroupForContact(*group);
 }
 
-void RightSideBarViewController::placeActivityFeed()
+void RightSideBarViewController::handleContactSelected(const StateStoreAction::ContactSelected &selected)
 {
-    if (!m_activityFeed || !m_headerView)
+    if (!selected.contact) {
+        configureEmptyWithNoContactSelected(true);
         return;
-    QWidget *root = view();
-    const int top = m_headerView->y();
-    m_activityFeed->view()->setGeometry(0, top, root->width(), std::max(0, root->height() - top));
+    }
+    // The contact already on the card: nothing at all, forced or not.
+    if (m_contact && m_contact->email == selected.contact->email)
+        return;
+    configure(selected.contact);
+    if (selected.force && m_header->selectedSection() == RSBSection::activityFeed)
+        show(RSBSection::contactProfile);
+    if (m_delegate)
+        m_delegate->rightSideBarViewControllerShouldExpand();
+}
+
+void RightSideBarViewController::subscribeIntegrationStore()
+{
+    QPointer<RightSideBarViewController> self(this);
+    m_forever.add(
+        m_stores.integrationStore().observeOn(Scheduler::main()).subscribe([self](const IntegrationStoreAction &) {
+            if (!self)
+                return;
+            self->m_header->configure();
+            if (self->m_contact && self->m_integration)
+                self->m_integration->configure(*self->m_contact);
+        }));
+}
+
+qint64 RightSideBarViewController::count() const
+{
+    return m_resourceDataSource ? m_resourceDataSource->count() : 0;
+}
+
+ResourceDataSourceItem RightSideBarViewController::lookup(qint64 index) const
+{
+    if (!m_resourceDataSource)
+        return ResourceDataSourceItem::activity(Activity(QJsonObject()));
+    return (*m_resourceDataSource)[index];
+}
+
+ResourceDataSourceMode RightSideBarViewController::lookupMode() const
+{
+    return m_resourceDataSource ? m_resourceDataSource->mode() : ResourceDataSourceMode::none;
 }
 
 bool RightSideBarViewController::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == view() || watched == m_headerView)
-        && (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::LayoutRequest))
-        placeActivityFeed();
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Resize || type == QEvent::Move || type == QEvent::LayoutRequest)
+        && (watched == view() || watched == m_headerView.data()))
+        placePanels();
     return ViewController::eventFilter(watched, event);
 }
 

@@ -1,23 +1,41 @@
 #pragma once
 
+#include "Contacts/Resources/ResourceDataSourceItem.h"
+#include "Contacts/Resources/ResourceDataSourceMode.h"
 #include "Mail/Records/Thread.h"
 #include "Observables/CompositeDisposable.h"
 #include "activity/ActivityFeedViewController.h"
+#include "apps/IntegrationViewController.h"
 #include "kit/ViewController.h"
 #include "state/RSBSection.h"
+#include "state/StateStoreAction.h"
 
 #include <QPointer>
 #include <QString>
+
+#include <memory>
 
 class QLabel;
 
 namespace orvanta {
 
+class Button;
 class ComposeNoteViewController;
 class ContactGroupCollectionViewController;
-class SegmentedControl;
+class DesignableView;
+class ImageView;
+class RSBHeaderViewController;
+class ResourceDataSource;
+class ResourceDataSourceDelegate;
+class SegmentStripView;
+class Spinner;
+class TableView;
 struct Contact;
 struct LibraryStores;
+
+namespace kit {
+class LayoutConstant;
+}
 
 // What the contact sidebar asks of the main window.
 class RightSideBarViewControllerDelegate {
@@ -31,24 +49,28 @@ public:
     virtual void rightSideBarViewControllerShouldExpand() = 0;
 };
 
-// The contact sidebar beside the reading pane: for now a strip of two
-// sections over the profile, which shows its empty state, "No contact
-// selected", and the activity feed panel laid over the profile while the
-// feed is the section.
+// The contact sidebar beside the reading pane. Top to bottom: the header
+// (RSBHeaderViewController), the card (headerView: busy indicator, avatar,
+// name, address, the new-message, add-to-group and share buttons), the group
+// area, the note editor (configured for the contact on the card, hidden
+// without one), the section bar (hidden until a contact shows) and the table
+// of the contact's resources.
 //
-// A section comes from the strip through the state bus
-// (rightSideBarSectionSelected) or from show(). The feed panel is made when
-// the feed is chosen and none is attached, kept at full width from the
-// profile's top down; leaving the feed fades the panel out over 0.25 s, then
-// removes it, cleans it up and lets it go. The feed chosen again during that
-// fade keeps the panel. "activityHidden" in the user defaults is false from
-// the moment the feed is chosen and true once it was removed; the first
+// What to show comes from the state bus only. Four actions are acted on as
+// they come: an empty threadsSelected empties the card, a section chosen
+// switches the panel, a note's measured height goes to the table's adaptor,
+// and searchEnded asks for the resources again 0.7 s later. threadSelected,
+// contactSelected, contactEmailSelected and removeGroupForContact go through
+// a 0.2 s debounce, only the last of a burst reaching the handler; every
+// other action is dropped.
+//
+// Panels (RightSideBarPanels.cpp): the profile is the sidebar's own view; the
+// activity feed and the Salesforce panel are made when chosen, laid over the
+// profile at full width from headerView's top down, and faded out (0.25 s,
+// 0.2 s), cleaned up and let go when another section is chosen; one chosen
+// again during its fade stays. "activityHidden" in the user defaults is false
+// from the moment the feed is chosen and true once it was removed; the first
 // section at view load is the feed unless it is true.
-//
-// A contact selected on the state bus (contactSelected) shows the profile:
-// the contact's name over the strip of its group tokens, fed from the group
-// store each time, and under it the note editor configured for the contact;
-// none shows the empty state with the strip empty and the editor hidden.
 //
 // Main thread only.
 class RightSideBarViewController : public ViewController {
@@ -57,59 +79,125 @@ public:
     ~RightSideBarViewController() override;
 
     static QString activityHiddenKey() { return QStringLiteral("activityHidden"); }
+    static constexpr double stateDebounceSeconds = 0.2;
+    static constexpr double searchEndedDelaySeconds = 0.7;
     static constexpr double activityFeedFadeSeconds = 0.25;
+    static constexpr double integrationFadeSeconds = 0.2;
+    static constexpr double sectionBarFadeSeconds = 0.2;
+    static constexpr double shareButtonFadeSeconds = 0.25;
+    static constexpr int groupAreaHeight = 100;
 
-    // The sidebar's remembered collapsed state.
+    // True while the pane is collapsed; false again shows the contact on the
+    // card once more.
     bool collapsed() const { return m_collapsed; }
-    void setCollapsed(bool collapsed) { m_collapsed = collapsed; }
+    void setCollapsed(bool collapsed);
 
     RightSideBarViewControllerDelegate *delegate() const { return m_delegate; }
     void setDelegate(RightSideBarViewControllerDelegate *delegate) { m_delegate = delegate; }
 
-    // Shows (true) or hides the empty state.
-    virtual void configureEmptyWithNoContactSelected(bool empty);
-    QLabel *emptyLabel();
+    // The contact on the card, if any.
+    const std::shared_ptr<Contact> &contact() const { return m_contact; }
+    // Shows the contact: its name, its groups' tokens.
+    virtual void configure(const std::shared_ptr<Contact> &contact);
+    // Clears the card; with true it reads "No contact selected".
+    virtual void configureEmptyWithNoContactSelected(bool noContactSelected);
 
     // Switches to the section's panel.
     void show(RSBSection section);
-    // The feed panel while one exists (also during its fade-out).
-    ActivityFeedViewController *activityFeedViewController() const { return m_activityFeed; }
-    SegmentedControl *sectionControl();
-    // The top of the profile area, where the panels start.
-    QWidget *headerView();
 
-    // The contact on show, if any, its name and its groups.
-    const std::shared_ptr<Contact> &contact() const { return m_contact; }
-    void showContact(std::shared_ptr<Contact> contact);
-    QLabel *contactNameLabel();
-    ContactGroupCollectionViewController *groupsViewController();
-    QWidget *groupsContainerView();
+    // The resource list's accessors, handed to the table's adaptor.
+    qint64 count() const;
+    ResourceDataSourceItem lookup(qint64 index) const;
+    ResourceDataSourceMode lookupMode() const;
+    // Null before the view loads.
+    std::shared_ptr<ResourceDataSource> dataSource() const { return m_resourceDataSource; }
+    const std::shared_ptr<ResourceDataSourceDelegate> &resourceDataSourceDelegate() const
+    {
+        return m_resourceDataSourceDelegate;
+    }
+
+    // The panels while they exist (also during their fade-out).
+    ActivityFeedViewController *activityFeedViewController() const { return m_activityFeed; }
+    IntegrationViewController *integrationViewController() const { return m_integration; }
+
+    // The views, made at the first call of any of them.
+    RSBHeaderViewController *rsbHeaderViewController();
+    DesignableView *headerView();
+    Spinner *progressIndicator();
+    ImageView *avatarImageView();
+    QLabel *nameLabel();
+    QLabel *emailLabel();
+    Button *newMessageButton();
+    Button *addToGroupButton();
+    Button *shareButton();
+    DesignableView *contactGroupsContainer();
+    QWidget *collectionViewContainer();
+    kit::LayoutConstant *contactGroupCollectionViewHeightConstraint();
+    ContactGroupCollectionViewController *collectionViewController();
+    DesignableView *newNoteContainerView();
     ComposeNoteViewController *composeNoteViewController();
-    QWidget *newNoteContainerView();
+    SegmentStripView *segmentedControlCollectionView();
+    TableView *bottomTableView();
 
 protected:
+    QWidget *loadView() override;
     void viewDidLoad() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // Filled by the contact card; called at their places.
+    virtual void contactUpdated() { }
+    virtual void configureSegmentedControl() { }
+    virtual void fetchPreviousInteractions() { }
+    virtual void subscribeContactStore() { }
+    virtual void handleThreadSelected(const StateStoreAction::ThreadSelected &) { }
+    virtual void handleContactEmailSelected(const StateStoreAction::ContactEmailSelected &) { }
+    virtual void handleRemoveGroupForContact(const StateStoreAction::RemoveGroupForContact &) { }
+
 private:
+    void styleOutlets();
+    void registerResourceCells();
+    void subscribeStateStore();
+    void subscribeIntegrationStore();
+    // The bus actions acted on at once; true for those the handler takes.
+    bool filterStateAction(const StateStoreAction &action);
+    void handleStateAction(const StateStoreAction &action);
+    void handleContactSelected(const StateStoreAction::ContactSelected &selected);
+    void showGroupArea(bool shown);
+
+    // RightSideBarPanels.cpp
+    void showActivityFeed();
+    void showIntegrationPanel();
+    void removeIntegrationPanel();
     void removeActivityFeed();
-    void placeActivityFeed();
+    void placePanels();
 
     const LibraryStores &m_stores;
     bool m_collapsed = false;
     RightSideBarViewControllerDelegate *m_delegate = nullptr;
-    QLabel *m_empty = nullptr;
-    QPointer<QWidget> m_profile;
-    QPointer<QLabel> m_contactName;
-    QPointer<QWidget> m_groupsContainer;
-    ContactGroupCollectionViewController *m_groups = nullptr;
-    QPointer<QWidget> m_newNoteContainer;
-    ComposeNoteViewController *m_composeNote = nullptr;
     std::shared_ptr<Contact> m_contact;
-    QPointer<SegmentedControl> m_sections;
-    QPointer<QWidget> m_headerView;
+    std::shared_ptr<ResourceDataSource> m_resourceDataSource;
+    std::shared_ptr<ResourceDataSourceDelegate> m_resourceDataSourceDelegate;
     QPointer<ActivityFeedViewController> m_activityFeed;
+    QPointer<IntegrationViewController> m_integration;
     CompositeDisposable m_forever;
+
+    RSBHeaderViewController *m_header = nullptr;
+    ContactGroupCollectionViewController *m_groups = nullptr;
+    kit::LayoutConstant *m_groupAreaHeight = nullptr;
+    QPointer<DesignableView> m_headerView;
+    QPointer<Spinner> m_progressIndicator;
+    QPointer<ImageView> m_avatarImageView;
+    QPointer<QLabel> m_nameLabel;
+    QPointer<QLabel> m_emailLabel;
+    QPointer<Button> m_newMessageButton;
+    QPointer<Button> m_addToGroupButton;
+    QPointer<Button> m_shareButton;
+    QPointer<DesignableView> m_contactGroupsContainer;
+    QPointer<QWidget> m_collectionViewContainer;
+    QPointer<DesignableView> m_newNoteContainerView;
+    ComposeNoteViewController *m_composeNote = nullptr;
+    QPointer<SegmentStripView> m_segmentedControlCollectionView;
+    QPointer<TableView> m_bottomTableView;
 };
 
 } // namespace orvanta
