@@ -7,6 +7,7 @@
 #include "activity/ActivityFeedViewController.h"
 #include "activity/ActivityFilter.h"
 #include "activity/NoActivityTableCellView.h"
+#include "contacts/RSBHeaderViewController.h"
 #include "mainwindow/RightSideBarViewController.h"
 
 #include "Activity/Activity.h"
@@ -591,7 +592,7 @@ TEST_F(ActivityFeedSidebarTest, TheSwitchToTheProfileRemovesTheFeedAfterItsFadeA
     QPointer<ActivityFeedViewController> feed = sidebar->activityFeedViewController();
     ASSERT_TRUE(feed);
     EXPECT_EQ(activityHidden(), false);
-    EXPECT_EQ(sidebar->sectionControl()->selectedSegment(), 0);
+    EXPECT_EQ(sidebar->rsbHeaderViewController()->selectedSection(), RSBSection::activityFeed);
     // Over the profile, at full width from its top down.
     QWidget *panel = feed->view();
     EXPECT_EQ(panel->parentWidget(), sidebar->view());
@@ -606,10 +607,10 @@ TEST_F(ActivityFeedSidebarTest, TheSwitchToTheProfileRemovesTheFeedAfterItsFadeA
     EXPECT_EQ(sidebar->activityFeedViewController(), feed.data());
 
     // The profile segment clicked: the fade, then the removal and the cleanup.
-    SegmentedControl *sections = sidebar->sectionControl();
-    click(sections, sections->segmentRect(1).center());
+    RSBHeaderViewController *header = sidebar->rsbHeaderViewController();
+    click(header->collectionView()->item(1));
     QCoreApplication::processEvents();
-    EXPECT_EQ(sections->selectedSegment(), 1);
+    EXPECT_EQ(header->selectedSection(), RSBSection::contactProfile);
     run(200ms, 10ms);
     EXPECT_EQ(sidebar->activityFeedViewController(), feed.data());
     EXPECT_EQ(activityHidden(), false);
@@ -619,7 +620,7 @@ TEST_F(ActivityFeedSidebarTest, TheSwitchToTheProfileRemovesTheFeedAfterItsFadeA
     EXPECT_FALSE(feed && feed->currentDataSource()) << "cleaned up";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(feed);
-    EXPECT_TRUE(sidebar->emptyLabel()->isVisible());
+    EXPECT_EQ(sidebar->nameLabel()->text(), "No contact selected");
     auto recorder = std::make_shared<RecordingDataSourceDelegate<ActivityDataSource>>();
     recorder->watch(list);
     list->setDelegate(recorder);
@@ -631,7 +632,7 @@ TEST_F(ActivityFeedSidebarTest, TheSwitchToTheProfileRemovesTheFeedAfterItsFadeA
     choose(RSBSection::activityFeed);
     EXPECT_EQ(activityHidden(), false);
     ASSERT_TRUE(sidebar->activityFeedViewController());
-    EXPECT_EQ(sidebar->sectionControl()->selectedSegment(), 0);
+    EXPECT_EQ(header->selectedSection(), RSBSection::activityFeed);
     QPointer<ActivityFeedViewController> second = sidebar->activityFeedViewController();
     choose(RSBSection::contactProfile);
     run(100ms, 10ms);
@@ -648,9 +649,9 @@ TEST_F(ActivityFeedSidebarTest, TheSidebarOpensOnTheProfileWhenTheFeedWasLeft)
     app::userDefaults()->setValue(RightSideBarViewController::activityHiddenKey(), true);
     ASSERT_NO_FATAL_FAILURE(openSidebar());
     EXPECT_FALSE(sidebar->activityFeedViewController());
-    EXPECT_EQ(sidebar->sectionControl()->selectedSegment(), 1);
-    EXPECT_TRUE(sidebar->emptyLabel()->isVisible());
-    click(sidebar->sectionControl(), sidebar->sectionControl()->segmentRect(0).center());
+    EXPECT_EQ(sidebar->rsbHeaderViewController()->selectedSection(), RSBSection::contactProfile);
+    EXPECT_EQ(sidebar->nameLabel()->text(), "No contact selected");
+    click(sidebar->rsbHeaderViewController()->collectionView()->item(0));
     QCoreApplication::processEvents();
     EXPECT_TRUE(sidebar->activityFeedViewController());
     EXPECT_EQ(activityHidden(), false);

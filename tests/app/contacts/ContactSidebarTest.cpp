@@ -6,6 +6,7 @@
 #include "contacts/ComposeNoteViewController.h"
 #include "contacts/ContactTableCells.h"
 #include "controls/ContactGroupCollectionViewController.h"
+#include "controls/DesignableView.h"
 #include "controls/ElidedLabel.h"
 #include "kit/LayoutConstant.h"
 #include "mainwindow/RightSideBarViewController.h"
@@ -26,8 +27,9 @@ TEST_F(ContactsScreenTest, ARowClickShowsTheContactsNameAndGroupTokensInTheSideb
     RightSideBarViewController sidebar(*stores);
     sidebar.view()->resize(300, 700);
     sidebar.view()->show();
-    EXPECT_TRUE(sidebar.emptyLabel()->isVisible());
-    EXPECT_EQ(sidebar.groupsViewController()->visibleItemCount(), 0);
+    EXPECT_EQ(sidebar.nameLabel()->text(), "No contact selected");
+    EXPECT_FALSE(sidebar.contactGroupsContainer()->isVisible());
+    EXPECT_EQ(sidebar.collectionViewController()->visibleItemCount(), 0);
 
     auto *email = cellOf<ContactFieldTableCellView>("email", "kira.novak@tailspin.invalid");
     ASSERT_TRUE(email);
@@ -37,9 +39,11 @@ TEST_F(ContactsScreenTest, ARowClickShowsTheContactsNameAndGroupTokensInTheSideb
         return sidebar.contact() != nullptr;
     }));
     EXPECT_EQ(sidebar.contact()->email, "kira.novak@tailspin.invalid");
-    EXPECT_EQ(sidebar.contactNameLabel()->text(), "Kira Novak");
-    EXPECT_FALSE(sidebar.emptyLabel()->isVisible());
-    ContactGroupCollectionViewController *strip = sidebar.groupsViewController();
+    EXPECT_EQ(sidebar.nameLabel()->text(), "Kira Novak");
+    EXPECT_EQ(sidebar.emailLabel()->text(), "kira.novak@tailspin.invalid");
+    EXPECT_TRUE(sidebar.contactGroupsContainer()->isVisible());
+    EXPECT_EQ(sidebar.contactGroupsContainer()->height(), RightSideBarViewController::groupAreaHeight);
+    ContactGroupCollectionViewController *strip = sidebar.collectionViewController();
     std::vector<QString> tokens;
     for (int i = 0; i < strip->visibleItemCount(); ++i)
         tokens.push_back(strip->token(i)->groupLabel()->fullText());
@@ -52,8 +56,10 @@ TEST_F(ContactsScreenTest, ARowClickShowsTheContactsNameAndGroupTokensInTheSideb
     EXPECT_EQ(strip->view()->geometry().topLeft(), QPoint(10, 10)) << "the strip sits 10 inside its container";
 
     StateStore::sharedInstance().emit(StateStoreAction::ContactSelected { nullptr, true });
-    run(16ms);
-    EXPECT_TRUE(sidebar.emptyLabel()->isVisible());
+    // Through the sidebar's debounce.
+    run(250ms);
+    EXPECT_EQ(sidebar.nameLabel()->text(), "No contact selected");
+    EXPECT_FALSE(sidebar.contactGroupsContainer()->isVisible());
     EXPECT_EQ(strip->visibleItemCount(), 0);
     EXPECT_EQ(sidebar.contact(), nullptr);
 }
@@ -85,7 +91,7 @@ TEST_F(ContactsScreenTest, TheSidebarConfiguresTheNoteEditorForTheSelectedContac
     run(32ms);
     EXPECT_TRUE(composer->view()->isVisible());
     EXPECT_GT(sidebar.newNoteContainerView()->mapTo(sidebar.view(), QPoint(0, 0)).y(),
-        sidebar.groupsContainerView()->mapTo(sidebar.view(), QPoint(0, 0)).y())
+        sidebar.contactGroupsContainer()->mapTo(sidebar.view(), QPoint(0, 0)).y())
         << "under the token strip";
 
     StateStore::sharedInstance().emit(StateStoreAction::ContactSelected { nullptr, true });

@@ -6,6 +6,7 @@
 #include "contacts/ContactTableCells.h"
 #include "contacts/ContactsMenuTableCellView.h"
 #include "contacts/ContactsMenuViewController.h"
+#include "contacts/RSBHeaderViewController.h"
 #include "controls/Button.h"
 #include "controls/ContactGroupCollectionViewController.h"
 #include "controls/ElidedLabel.h"
@@ -866,15 +867,15 @@ TEST_F(EndToEndTest, ARowClickShowsTheContactsGroupTokensInTheSidebar)
         return sidebar->contact() && sidebar->contact()->email == kira;
     }));
     // The profile, as the user picks it when the feed is on show.
-    SegmentedControl *sections = sidebar->sectionControl();
-    if (sections->selectedSegment() != 1)
-        click(sections, sections->segmentRect(1).center());
-    ContactGroupCollectionViewController *strip = sidebar->groupsViewController();
+    RSBHeaderViewController *header = sidebar->rsbHeaderViewController();
+    if (header->selectedSection() != RSBSection::contactProfile)
+        click(header->collectionView()->item(*header->index(RSBSection::contactProfile)));
+    ContactGroupCollectionViewController *strip = sidebar->collectionViewController();
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
         return !sidebar->activityFeedViewController() && strip->view()->isVisible() && strip->visibleItemCount() > 0;
     }));
-    EXPECT_EQ(sidebar->contactNameLabel()->text(), "Kira Novak");
+    EXPECT_EQ(sidebar->nameLabel()->text(), "Kira Novak");
     QStringList tokens;
     for (int i = 0; i < strip->visibleItemCount(); ++i)
         tokens << strip->token(i)->groupLabel()->fullText();
@@ -922,14 +923,14 @@ TEST_F(EndToEndTest, TheSidebarsNoteEditorSavesATeamNoteOnTheRowsContact)
         run(50ms);
         return sidebar->contact() && sidebar->contact()->email == kira;
     }));
-    SegmentedControl *sections = sidebar->sectionControl();
-    if (sections->selectedSegment() != 1)
-        click(sections, sections->segmentRect(1).center());
+    RSBHeaderViewController *header = sidebar->rsbHeaderViewController();
+    if (header->selectedSection() != RSBSection::contactProfile)
+        click(header->collectionView()->item(*header->index(RSBSection::contactProfile)));
     ComposeNoteViewController *composer = sidebar->composeNoteViewController();
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
         MessageWebView *view = composer->webView();
-        return !sidebar->activityFeedViewController() && sidebar->groupsViewController()->visibleItemCount() > 0 && view
+        return !sidebar->activityFeedViewController() && sidebar->collectionViewController()->visibleItemCount() > 0 && view
             && view->isVisible() && view->bridge()->isAttached() && view->focusProxy()
             && view->lastStateJson().contains("bodyHeight");
     }));

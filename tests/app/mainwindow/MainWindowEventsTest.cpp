@@ -274,7 +274,7 @@ TEST_F(MainWindowEventsTest, ABurstOfThreadChangesGivesOneEmptyInboxCheck)
     run(600ms);
     EXPECT_EQ(RecordingThreadDetail::inboxZeroCalls, std::vector<bool> { true });
     EXPECT_TRUE(detail()->inboxZeroContainerView()->isVisible());
-    EXPECT_TRUE(main->rightSideBarViewController()->emptyLabel()->isVisible());
+    EXPECT_EQ(main->rightSideBarViewController()->nameLabel()->text(), "No contact selected");
 
     // Deletions and the store's own events lead to none.
     RecordingThreadDetail::inboxZeroCalls.clear();
