@@ -110,8 +110,14 @@ QWidget *RSBHeaderViewController::loadView()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_collectionView = new SegmentStripView(root);
-    m_collectionView->setItemMaker([this](int index) { return itemForRepresentedObjectAt(index); });
-    m_collectionView->didSelectItem = [this](int index) { didSelectItemAt(index); };
+    // The strip may outlive the controller inside a pane that is torn down later.
+    QPointer<RSBHeaderViewController> self(this);
+    m_collectionView->setItemMaker(
+        [self](int index) { return self ? self->itemForRepresentedObjectAt(index) : nullptr; });
+    m_collectionView->didSelectItem = [self](int index) {
+        if (self)
+            self->didSelectItemAt(index);
+    };
     layout->addWidget(m_collectionView, 1);
 
     auto *background = new DesignableView(root);
