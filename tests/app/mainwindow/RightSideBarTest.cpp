@@ -232,6 +232,31 @@ TEST_F(RightSideBarTest, SomeActionsActAtOnceAndTheRestReachTheCardAfterAPause)
     EXPECT_EQ(sidebar->resourceDataSourceDelegate()->expandedNoteHeight().size(), 1);
 }
 
+TEST_F(RightSideBarTest, OpeningThePaneShowsTheContactOnTheCardAgain)
+{
+    app::userDefaults()->setValue(RightSideBarViewController::activityHiddenKey(), true);
+    ASSERT_NO_FATAL_FAILURE(openSidebar());
+    const std::shared_ptr<Contact> kira = person("kira.novak@tailspin.invalid", "Kira Novak");
+    emitState(StateStoreAction::ContactSelected { kira, false });
+    run(250ms);
+    ASSERT_EQ(sidebar->nameLabel()->text(), "Kira Novak");
+
+    // The contact held changes meanwhile: only an opening pane shows it anew.
+    kira->fullName = QStringLiteral("Kira Novak-Lund");
+    sidebar->setCollapsed(true);
+    EXPECT_TRUE(sidebar->collapsed());
+    EXPECT_EQ(sidebar->nameLabel()->text(), "Kira Novak");
+    sidebar->setCollapsed(false);
+    EXPECT_FALSE(sidebar->collapsed());
+    EXPECT_EQ(sidebar->nameLabel()->text(), "Kira Novak-Lund");
+
+    // Without a contact, opening changes nothing.
+    emitState(StateStoreAction::ThreadsSelected { {} });
+    sidebar->setCollapsed(false);
+    EXPECT_EQ(sidebar->nameLabel()->text(), "No contact selected");
+    EXPECT_FALSE(sidebar->contact());
+}
+
 TEST_F(RightSideBarTest, AForcedContactOverTheFeedShowsTheProfileAndTheSameContactAgainDoesNothing)
 {
     app::userDefaults()->setValue(RightSideBarViewController::activityHiddenKey(), false);
