@@ -17,6 +17,7 @@
 #include "support/LogCapture.h"
 
 #include <QLabel>
+#include <QTest>
 
 namespace orvanta::test {
 namespace {
