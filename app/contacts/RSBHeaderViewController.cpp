@@ -69,8 +69,8 @@ void RSBHeaderSegmentedControlCollectionViewItem::setSelected(bool selected)
     setBackgroundColor(itemBackgroundColor());
 }
 
-RSBHeaderViewController::RSBHeaderViewController(IntegrationStore &integrations, StateStore &states,
-    HotkeyStore &hotkeys, Analytics &analytics, QObject *parent)
+RSBHeaderViewController::RSBHeaderViewController(
+    IntegrationStore &integrations, StateStore &states, HotkeyStore &hotkeys, Analytics &analytics, QObject *parent)
     : ViewController(parent)
     , m_integrations(integrations)
     , m_states(states)

@@ -397,14 +397,15 @@ void RightSideBarViewController::configureEmptyWithNoContactSelected(bool noCont
 void RightSideBarViewController::subscribeStateStore()
 {
     QPointer<RightSideBarViewController> self(this);
-    m_forever.add(m_stores.stateStore()
-                      .observeOn(Scheduler::main())
-                      .filter([self](const StateStoreAction &action) { return self && self->filterStateAction(action); })
-                      .debounce(durationFromSeconds(stateDebounceSeconds), Scheduler::main())
-                      .subscribe([self](const StateStoreAction &action) {
-                          if (self)
-                              self->handleStateAction(action);
-                      }));
+    m_forever.add(
+        m_stores.stateStore()
+            .observeOn(Scheduler::main())
+            .filter([self](const StateStoreAction &action) { return self && self->filterStateAction(action); })
+            .debounce(durationFromSeconds(stateDebounceSeconds), Scheduler::main())
+            .subscribe([self](const StateStoreAction &action) {
+                if (self)
+                    self->handleStateAction(action);
+            }));
 }
 
 bool RightSideBarViewController::filterStateAction(const StateStoreAction &action)

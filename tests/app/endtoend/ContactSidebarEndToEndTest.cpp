@@ -28,8 +28,7 @@ TEST_F(EndToEndTest, TheContactSidebarsHeaderSwitchesItsPanelsAndClosesThePane)
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
         const ActivityFeedViewController *feed = sidebar->activityFeedViewController();
-        return header->items() == three && feed && feed->currentDataSource()
-            && !feed->currentDataSource()->isLoading();
+        return header->items() == three && feed && feed->currentDataSource() && !feed->currentDataSource()->isLoading();
     }));
     EXPECT_EQ(header->selectedSection(), RSBSection::activityFeed);
     ASSERT_TRUE(sidebar->activityFeedViewController()->view()->isVisible());

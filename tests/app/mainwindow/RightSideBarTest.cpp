@@ -159,7 +159,8 @@ TEST_F(RightSideBarTest, TheResourceTableHasACellForEveryKindOfRow)
     ASSERT_NO_FATAL_FAILURE(openSidebar());
     TableView *table = sidebar->bottomTableView();
     const std::vector<std::pair<QString, std::function<bool(QWidget *)>>> cells {
-        { ResourceDataSourceDelegate::threadCell(), [](QWidget *c) { return dynamic_cast<ThreadTableCellView *>(c) != nullptr; } },
+        { ResourceDataSourceDelegate::threadCell(),
+            [](QWidget *c) { return dynamic_cast<ThreadTableCellView *>(c) != nullptr; } },
         { ResourceDataSourceDelegate::attachmentCell(),
             [](QWidget *c) { return dynamic_cast<AttachmentTableCellView *>(c) != nullptr; } },
         { ResourceDataSourceDelegate::collapsedNoteCell(),
