@@ -930,8 +930,8 @@ TEST_F(EndToEndTest, TheSidebarsNoteEditorSavesATeamNoteOnTheRowsContact)
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
         MessageWebView *view = composer->webView();
-        return !sidebar->activityFeedViewController() && sidebar->collectionViewController()->visibleItemCount() > 0 && view
-            && view->isVisible() && view->bridge()->isAttached() && view->focusProxy()
+        return !sidebar->activityFeedViewController() && sidebar->collectionViewController()->visibleItemCount() > 0
+            && view && view->isVisible() && view->bridge()->isAttached() && view->focusProxy()
             && view->lastStateJson().contains("bodyHeight");
     }));
     MessageWebView *view = composer->webView();
