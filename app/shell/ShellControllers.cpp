@@ -8,6 +8,7 @@
 #include "mainwindow/LSBFooterViewController.h"
 #include "mainwindow/LeftSideBarViewController.h"
 #include "mainwindow/MainWindowControllers.h"
+#include "mainwindow/RightSideBarViewController.h"
 #include "popovers/FormatViewController.h"
 #include "preferences/PreferencesHooks.h"
 #include "shell/AppDelegate.h"
@@ -62,9 +63,10 @@ void registerShellControllers()
         preferences.showAddAccountWindow = [] { app::appDelegate().showAddAccountWindow(); };
         preferences.mainWindowHasPanes = [] { return mainWindowPanes() != nullptr; };
         preferences.reloadMainWindowTables = [] {
-            // The contact sidebar has no table of its own yet.
             if (BaseViewController *main = mainWindowPanes()) {
                 main->threadsViewController()->tableView()->reloadData();
+                if (TableView *table = main->rightSideBarViewController()->bottomTableView())
+                    table->reloadData();
                 main->leftSideBarViewController()->tableView()->reloadData();
             }
         };
