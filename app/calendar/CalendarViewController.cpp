@@ -266,7 +266,8 @@ QWidget *CalendarViewController::loadView()
     QObject::connect(m_todayButton, &QPushButton::clicked, this, [this] { viewTodayButtonPressed(); });
     QObject::connect(m_earlierButton, &QPushButton::clicked, this, [this] { viewEarlierButtonPressed(); });
     QObject::connect(m_laterButton, &QPushButton::clicked, this, [this] { viewLaterButtonPressed(); });
-    QObject::connect(m_calendarAccountsButton, &QPushButton::clicked, this, [this] { calendarAccountsButtonPressed(); });
+    QObject::connect(
+        m_calendarAccountsButton, &QPushButton::clicked, this, [this] { calendarAccountsButtonPressed(); });
     QObject::connect(m_sendButton, &QPushButton::clicked, this, [this] { sendButtonPressed(); });
     QObject::connect(m_durationPopUpButton, &QComboBox::activated, this,
         [this](int index) { durationPopUpButtonValueChanged(index); });
@@ -413,8 +414,8 @@ void CalendarViewController::updateDateRangeLabel()
     const QDateTime start = m_weekView->startDate();
     const QDateTime last = dateByAddingDays(start, daysShown() - 1);
     QString label = toStringWithFormat(start, QStringLiteral("MMM d")) + QStringLiteral(" - ");
-    const bool sameMonth = toStringWithFormat(start, QStringLiteral("yyyyMM"))
-        == toStringWithFormat(last, QStringLiteral("yyyyMM"));
+    const bool sameMonth
+        = toStringWithFormat(start, QStringLiteral("yyyyMM")) == toStringWithFormat(last, QStringLiteral("yyyyMM"));
     label += toStringWithFormat(last, sameMonth ? QStringLiteral("d") : QStringLiteral("MMM d"));
     m_dateRangeLabel->setText(label);
 }
@@ -477,15 +478,16 @@ void CalendarViewController::calendarAccountsButtonPressed()
         return;
     QPointer<CalendarViewController> self(this);
     m_chooserFetch.dispose();
-    m_chooserFetch.add(m_calendarStore.calendars().observeOn(Scheduler::main()).subscribeNext(
-        [self](const std::vector<LocalCalendar> &calendars) {
-            if (!self || !self->m_root)
-                return;
-            self->m_calendars = calendars;
-            auto *list = new PopoverTableViewController;
-            list->showCalendars(calendars, 0, self.data(), self->m_calendarAccountsButton, self->m_pop,
-                self->m_root->window(), self->m_calendarStore);
-        }));
+    m_chooserFetch.add(m_calendarStore.calendars()
+                           .observeOn(Scheduler::main())
+                           .subscribeNext([self](const std::vector<LocalCalendar> &calendars) {
+                               if (!self || !self->m_root)
+                                   return;
+                               self->m_calendars = calendars;
+                               auto *list = new PopoverTableViewController;
+                               list->showCalendars(calendars, 0, self.data(), self->m_calendarAccountsButton,
+                                   self->m_pop, self->m_root->window(), self->m_calendarStore);
+                           }));
 }
 
 void CalendarViewController::popoverTableViewControllerIndexSelected(int index)

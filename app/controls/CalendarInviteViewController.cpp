@@ -104,8 +104,8 @@ QWidget *CalendarInviteViewController::loadView()
     m_preview = new Button(QStringLiteral("Preview"), card);
     m_preview->setObjectName(QStringLiteral("calendarInvitePreview"));
     m_preview->setTitleTextColor(ColorPalette::blue());
-    m_preview->setFixedSize(m_preview->fontMetrics().horizontalAdvance(m_preview->text()) + 16,
-        answerButtonSize.height());
+    m_preview->setFixedSize(
+        m_preview->fontMetrics().horizontalAdvance(m_preview->text()) + 16, answerButtonSize.height());
     QObject::connect(m_preview, &QPushButton::clicked, this, [this] { previewButtonPressed(); });
     row->addWidget(m_preview, 0, Qt::AlignVCenter);
     for (size_t i = 0; i < inviteReplies.size(); ++i) {

@@ -163,8 +163,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const int repetitions = int(bench::benchSize(5, 2));
-    bench::medianOf(benchmark::RegisterBenchmark("propose_by_drag", BM_ProposeBySlotDrag), benchmark::kMillisecond,
-        repetitions);
+    bench::medianOf(
+        benchmark::RegisterBenchmark("propose_by_drag", BM_ProposeBySlotDrag), benchmark::kMillisecond, repetitions);
     bench::medianOf(benchmark::RegisterBenchmark("bare_manager_reference", BM_BareManagerReference),
         benchmark::kMillisecond, repetitions);
     benchmark::Initialize(&argc, argv);

@@ -28,8 +28,8 @@
 #include "Observables/Scheduler.h"
 
 #include "core/SupportingFiles/UserCalendar.h"
-#include "support/ServiceDouble.h"
 #include "support/LogCapture.h"
+#include "support/ServiceDouble.h"
 #include "support/TestCoreConfiguration.h"
 #include "support/VirtualClock.h"
 #include "support/widgets/UserInput.h"
@@ -253,8 +253,8 @@ protected:
         for (const auto &holder : popover->eventManager().managedEventHolders()) {
             const auto event = std::dynamic_pointer_cast<SCKCalendarEvent>(holder->representedObject());
             if (event && holder->owningView() && holder->owningView()->isPlaced())
-                boxes.push_back({ event->title(), event->scheduledDate().toLocalTime(), event->duration(),
-                    event->isExisting() });
+                boxes.push_back(
+                    { event->title(), event->scheduledDate().toLocalTime(), event->duration(), event->isExisting() });
         }
         return boxes;
     }

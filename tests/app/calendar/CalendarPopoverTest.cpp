@@ -31,8 +31,8 @@ protected:
         const QPoint at(50, 50);
         for (Qt::ScrollPhase phase : { Qt::ScrollBegin, Qt::ScrollEnd }) {
             const QPoint pixels = phase == Qt::ScrollBegin ? QPoint(dx, 0) : QPoint();
-            QWheelEvent event(at, scroll->viewport()->mapToGlobal(at), pixels, pixels, Qt::NoButton, Qt::NoModifier,
-                phase, true);
+            QWheelEvent event(
+                at, scroll->viewport()->mapToGlobal(at), pixels, pixels, Qt::NoButton, Qt::NoModifier, phase, true);
             QCoreApplication::sendEvent(scroll->viewport(), &event);
         }
     }
@@ -75,8 +75,8 @@ TEST_F(CalendarPopoverTest, EachModeShowsItsDaysFromTodayAndTheButtonsAndSwipesM
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        CalendarViewController *popover = open(c.invitation ? SchedulingOption::calendarEvent(invite(), true)
-                                                             : SchedulingOption::sendAvailability({}));
+        CalendarViewController *popover = open(
+            c.invitation ? SchedulingOption::calendarEvent(invite(), true) : SchedulingOption::sendAvailability({}));
         ASSERT_TRUE(popover);
         EXPECT_EQ(popover->daysShown(), c.days);
         EXPECT_EQ(popover->weekView()->firstHour(), 6);
@@ -132,8 +132,8 @@ TEST_F(CalendarPopoverTest, RangeLabelsNameTheMonthOnceOrTwice)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
-        CalendarViewController *popover = open(c.invitation ? SchedulingOption::calendarEvent(invite(), true)
-                                                             : SchedulingOption::sendAvailability({}));
+        CalendarViewController *popover = open(
+            c.invitation ? SchedulingOption::calendarEvent(invite(), true) : SchedulingOption::sendAvailability({}));
         ASSERT_TRUE(popover);
         for (int i = 0; i < c.laters; ++i)
             popover->viewLaterButtonPressed();
@@ -496,8 +496,9 @@ TEST_F(CalendarPopoverTest, ClicksAndDragsProposeSlotsThatNeverOverlap)
 
 TEST_F(CalendarPopoverTest, ASlotMovesOnlyWhereItOverlapsNoOtherAndTakesTheCurrentLength)
 {
-    CalendarViewController *popover = open(SchedulingOption::sendAvailability(
-        { SCKCalendarEvent::availability(local(3, 3, 10), 60.0), SCKCalendarEvent::availability(local(3, 3, 12), 60.0) }));
+    CalendarViewController *popover
+        = open(SchedulingOption::sendAvailability({ SCKCalendarEvent::availability(local(3, 3, 10), 60.0),
+            SCKCalendarEvent::availability(local(3, 3, 12), 60.0) }));
     ASSERT_TRUE(popover);
     const auto first = popover->ownEvents().front();
     SCKEventManager *manager = &popover->eventManager();
@@ -612,8 +613,8 @@ TEST_F(CalendarPopoverTest, ADelegateThatGoesWhileItsPopoverIsOpenIsNeverCalled)
     for (bool invitation : { true, false }) {
         SCOPED_TRACE(invitation ? "invitation" : "proposed times");
         auto gone = std::make_unique<CalendarPopoverRecorder>();
-        CalendarViewController *popover = open(invitation ? SchedulingOption::calendarEvent(invite("Gone"), true)
-                                                          : SchedulingOption::sendAvailability({}),
+        CalendarViewController *popover = open(
+            invitation ? SchedulingOption::calendarEvent(invite("Gone"), true) : SchedulingOption::sendAvailability({}),
             gone.get());
         ASSERT_TRUE(popover);
         clickAt(popover, 1, 10);
@@ -642,16 +643,17 @@ TEST_F(CalendarPopoverTest, HugeWeeksAndHostileEventsShowAsPlainTextWithoutLosin
     }
     text += "BEGIN:VEVENT\r\nUID:series\r\nSUMMARY:Every minute\r\nDTSTART:20260301T000000\r\n"
             "DTEND:20260301T000100\r\nRRULE:FREQ=MINUTELY;COUNT=10000\r\nEND:VEVENT\r\n";
-    text += "BEGIN:VEVENT\r\nUID:markup\r\nSUMMARY:<b>Bold</b> <img src=x onerror=alert(1)> \u05E9\u05DC\u05D5\u05DD\r\n"
-            "DTSTART:20260304T120000\r\nDTEND:20260304T130000\r\nEND:VEVENT\r\n";
+    text
+        += "BEGIN:VEVENT\r\nUID:markup\r\nSUMMARY:<b>Bold</b> <img src=x onerror=alert(1)> \u05E9\u05DC\u05D5\u05DD\r\n"
+           "DTSTART:20260304T120000\r\nDTEND:20260304T130000\r\nEND:VEVENT\r\n";
     text += "BEGIN:VEVENT\r\nUID:long\r\nSUMMARY:" + QByteArray(100000, 'x')
         + "\r\nDTSTART:20260304T170000\r\nDTEND:20260304T180000\r\nEND:VEVENT\r\n";
     text += "BEGIN:VEVENT\r\nUID:backwards\r\nSUMMARY:Backwards\r\nDTSTART:20260305T120000\r\n"
             "DTEND:20260305T110000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
     writeCalendar(QStringLiteral("Busy.ics"), text.constData());
 
-    CalendarViewController *popover = open(SchedulingOption::sendAvailability(
-        { SCKCalendarEvent::availability(local(3, 4, 20), 60.0) }));
+    CalendarViewController *popover
+        = open(SchedulingOption::sendAvailability({ SCKCalendarEvent::availability(local(3, 4, 20), 60.0) }));
     ASSERT_TRUE(popover);
     EXPECT_GE(shown(popover).size(), 2000u);
     EXPECT_EQ(shownTitled(popover, "Busy 1999"), 1);

@@ -12,9 +12,9 @@
 #include "calendar/grid/SCKEventView.h"
 #include "calendar/grid/SCKWeekView.h"
 #include "controls/CalendarScrollView.h"
+#include "controls/TokenField.h"
 #include "popovers/CalendarAccountTableCellView.h"
 #include "popovers/CalendarAccountsTableViewControllerDataSource.h"
-#include "controls/TokenField.h"
 #include "popovers/ContactsSuggestionViewController.h"
 #include "popovers/LocationsTableViewControllerDataSource.h"
 

@@ -14,9 +14,9 @@
 #include "Calendar/CalendarEvent.h"
 #include "Calendar/CalendarStore.h"
 #include "Calendar/ICalendarFolderBackend.h"
+#include "KeyValue/KeyValueStore.h"
 #include "Mail/Records/Attachment.h"
 #include "Mail/Stores/MessageStore.h"
-#include "KeyValue/KeyValueStore.h"
 
 #include "support/Fixtures.h"
 #include "support/LogCapture.h"
@@ -131,8 +131,7 @@ protected:
         out.write(text);
         return file;
     }
-    static QByteArray invitationText(
-        const char *method, const char *uid, const char *organizer = "ana@example.test")
+    static QByteArray invitationText(const char *method, const char *uid, const char *organizer = "ana@example.test")
     {
         return QByteArray("BEGIN:VCALENDAR\r\nMETHOD:") + method + "\r\nBEGIN:VEVENT\r\nUID:" + uid
             + "\r\nORGANIZER:mailto:" + organizer + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
@@ -175,8 +174,8 @@ protected:
             Button *button = card->replyButton(b.status);
             const bool isChosen = chosen == b.status;
             EXPECT_EQ(button->text(), isChosen ? b.marked : b.title);
-            EXPECT_EQ(button->palette().color(QPalette::ButtonText),
-                isChosen ? ColorPalette::white() : ColorPalette::blue());
+            EXPECT_EQ(
+                button->palette().color(QPalette::ButtonText), isChosen ? ColorPalette::white() : ColorPalette::blue());
             EXPECT_EQ(button->backgroundColor(), isChosen ? ColorPalette::blue() : ColorPalette::white());
             EXPECT_EQ(button->borderColor(), ColorPalette::blue());
             EXPECT_DOUBLE_EQ(button->borderWidth(), 1.5);
@@ -218,8 +217,8 @@ TEST_F(CalendarInviteCardTest, AFileNotYetOnDiskShowsItsEventAndTakesAReply)
     const QRect strip = card->view()->rect();
     EXPECT_LT(card->nameLabel()->geometry().bottom(), card->timeLabel()->geometry().top());
     EXPECT_LT(card->nameLabel()->geometry().right(), card->previewButton()->geometry().left());
-    EXPECT_LT(card->previewButton()->geometry().right(),
-        card->replyButton(CalendarEventStatus::accepted)->geometry().left());
+    EXPECT_LT(
+        card->previewButton()->geometry().right(), card->replyButton(CalendarEventStatus::accepted)->geometry().left());
     for (QWidget *shown : details())
         EXPECT_TRUE(strip.contains(shown->geometry())) << shown->objectName().toStdString();
 
@@ -343,8 +342,8 @@ TEST_F(CalendarInviteCardTest, ACachedTentativeAnswerOpensTheCardWithMaybeMarked
     expectMarked(CalendarEventStatus::tentative);
     EXPECT_EQ(card->nameLabel()->fullText(), cached.name);
     EXPECT_NE(card->nameLabel()->text(), cached.name);
-    EXPECT_LE(card->nameLabel()->fontMetrics().horizontalAdvance(card->nameLabel()->text()),
-        card->nameLabel()->width());
+    EXPECT_LE(
+        card->nameLabel()->fontMetrics().horizontalAdvance(card->nameLabel()->text()), card->nameLabel()->width());
     EXPECT_EQ(calendarRequests(), 0);
 
     // Collapsing empties the card and makes the buttons neutral.
@@ -434,8 +433,7 @@ TEST_F(CalendarInviteCardTest, AReplyTheUsersOwnMeetingAndAFileWithNoEventShowNo
     } cases[] = {
         { "a reply to the user's own meeting", served("ics-3", invitationText("REPLY", "card-3")), 0 },
         { "the user's own meeting", served("ics-10", invitationText("REQUEST", "card-10", "ME@gmail.example")), 0 },
-        { "an invitation to the IMAP mailbox, on disk", onDisk("ics-4", invitationText("REQUEST", "card-4"), "i1"),
-            0 },
+        { "an invitation to the IMAP mailbox, on disk", onDisk("ics-4", invitationText("REQUEST", "card-4"), "i1"), 0 },
         { "a file without a UID",
             served("ics-11", "BEGIN:VCALENDAR\r\nMETHOD:REQUEST\r\nBEGIN:VEVENT\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"),
             0 },
