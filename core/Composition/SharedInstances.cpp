@@ -655,10 +655,12 @@ MessageTemplateStore &MessageTemplateStore::sharedInstance()
     static auto *const store = [] {
         auto *made = new std::shared_ptr<MessageTemplateStore>(
             make(MessageTemplateSync::sharedInstance(), MessageTemplateStoreDependencies::standard()));
-        // The engine's first pass began when it was made and may have
-        // published pages before the store listened: a fresh full pass
-        // brings them again.
+        // Both engines' first passes began when they were made and may have
+        // published pages before the store listened: fresh full passes bring
+        // them again (the team's engine is made with the store's
+        // dependencies, so its pass is as early).
         MessageTemplateSync::sharedInstance()->sync(true);
+        TeamTemplateSync::sharedInstance()->sync(true);
         return made;
     }();
     return **store;

@@ -19,6 +19,8 @@
 
 #include "Base/RealTime/RealTime.h"
 #include "Base/Store/Cache.h"
+#include "Base/Sync/APISyncHistory.h"
+#include "KeyValue/KeyValueStore.h"
 #include "Mail/Stores/ThreadStore.h"
 #include "Team/TeamStore.h"
 #include "Templates/MessageTemplate.h"
@@ -56,6 +58,7 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -112,6 +115,9 @@ protected:
         // left with a warning.
         stores->threadStore();
         ASSERT_TRUE(signInDemoUser());
+        if (beforeTemplateStore) {
+            ASSERT_NO_FATAL_FAILURE(beforeTemplateStore());
+        }
         MessageTemplateStore &templateStore = stores->templateStore();
         ASSERT_TRUE(waitFor([&] {
             run(16ms);
@@ -241,6 +247,9 @@ protected:
     }
     // The store's event as the engines publish it, after the file changed.
     void publish(const MessageTemplateStore::StoreAction &action) { stores->templateStore().emit(action); }
+
+    // Runs in start() once the user is signed in, before the store is made.
+    std::function<void()> beforeTemplateStore;
 
     VirtualClock &clock = VirtualClock::install(QDateTime(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC));
     ServiceDouble service;

@@ -142,6 +142,31 @@ TEST_F(TemplatesPaneTest, RowsAreTheStoredTemplatesNewestFirstTheTeamsWithTheirW
     EXPECT_EQ(pane->messageTemplateViewController()->nameTextField()->text(), "INVOICE reminder");
 }
 
+// The team's engine is made with the store, before the store listens to it:
+// a first pass it finished by then must not keep the team's templates away.
+TEST_F(TemplatesPaneTest, TeamTemplatesAPassBroughtBeforeTheStoreListenedAreStored)
+{
+    beforeTemplateStore = [this] {
+        const std::shared_ptr<TeamTemplateSync> &teamSync = TeamTemplateSync::sharedInstance();
+        ASSERT_EQ(teamSync->team(), std::optional<QString>(QStringLiteral("team-porthaven")));
+        ASSERT_TRUE(drain(Queue::Sync));
+        const QString fullKey = APISyncHistory::fullKey(teamSync->apiHistoryName());
+        ASSERT_TRUE(waitFor([&] {
+            run(16ms);
+            const std::optional<APISyncHistory> checkpoint
+                = KeyValueStore::sharedInstance().get<APISyncHistory>(fullKey, false);
+            return checkpoint && checkpoint->complete && !teamSync->isSyncing();
+        }));
+        EXPECT_EQ(Cache::sharedInstance().count(Query { .entity = MessageTemplate::entityName() }), 0);
+    };
+    ASSERT_NO_FATAL_FAILURE(start(fourTemplates));
+    const std::optional<MessageTemplate> shared = stores->templateStore().fetch(QStringLiteral("t-brief"));
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared->teamId, std::optional<QString>(QStringLiteral("team-porthaven")));
+    ASSERT_NO_FATAL_FAILURE(makePane());
+    EXPECT_EQ(rowNames(), (QStringList { "Weekly report", "INVOICE reminder", "thanks", "Studio brief" }));
+}
+
 TEST_F(TemplatesPaneTest, TheSearchMatchesNamesAndBodiesInEitherCaseAndCountsAllTemplates)
 {
     ASSERT_NO_FATAL_FAILURE(start(fourTemplates));
