@@ -88,6 +88,11 @@ void ThreadStore::subscribeRealTime()
     }));
 }
 
+void ThreadStore::endPassesInFlight()
+{
+    m_subscriptions->end();
+}
+
 std::optional<QString> ThreadStore::priorityThreadId() const
 {
     std::lock_guard lock(m_hintsMutex);

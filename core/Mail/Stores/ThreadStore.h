@@ -113,6 +113,9 @@ public:
     // Pages asked for before this call store nothing when they answer: the
     // sign-out calls it before the store's files go, reset() after.
     void dropPagesInFlight() { m_pageGeneration.fetch_add(1); }
+    // Ends the passes and notice reads under way, their requests included:
+    // the sign-out calls it, as the service ends the session they would use.
+    void endPassesInFlight();
     double timeToRetry() const { return m_timeToRetry.load(); }
 
     // The thread whose content the providers fetch first; setting an id

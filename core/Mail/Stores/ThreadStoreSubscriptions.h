@@ -48,6 +48,17 @@ public:
         for (const auto &[id, subscription] : taken)
             subscription.dispose();
     }
+    // Ends those running; later ones are held as before.
+    void end()
+    {
+        std::map<quint64, Disposable> taken;
+        {
+            std::lock_guard lock(m_mutex);
+            taken.swap(m_running);
+        }
+        for (const auto &[id, subscription] : taken)
+            subscription.dispose();
+    }
     int count() const
     {
         std::lock_guard lock(m_mutex);

@@ -241,6 +241,7 @@ void UserStore::clear()
     if (const std::shared_ptr<ThreadStore> threads = ThreadStore::existing()) {
         threads->setRunning(false);
         threads->dropPagesInFlight();
+        threads->endPassesInFlight();
     }
     SharedCookieJar::instance().deleteAllCookies();
 

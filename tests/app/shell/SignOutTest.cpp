@@ -16,6 +16,7 @@
 #include "Drafts/DraftStore.h"
 #include "Drafts/MessageNewDraftOptions.h"
 #include "Mail/Stores/MailDispatcher.h"
+#include "Mail/Stores/ThreadStore.h"
 #include "User/Account.h"
 
 #include "support/LogCapture.h"
@@ -130,6 +131,34 @@ TEST_F(SignOutTest, NothingOfTheSignedOutUserIsSentOrKeptForTheNext)
     EXPECT_FALSE(CommitSync::instance().isRunning());
     // The provider's page no longer knows the first user.
     EXPECT_FALSE(openSignInPage().hasHeader("Cookie"));
+}
+
+// The thread store's pass pages the mailboxes in the background: a page
+// still out when the user signs out is let go with the session, never
+// answered (or refused) into the next one.
+TEST_F(SignOutTest, TheThreadStoresPageUnderWayEndsWithTheSession)
+{
+    service.allow("GET", "/service/v2/threads").reply(200, "[]").held();
+    ASSERT_TRUE(signInAndLoad());
+    const std::shared_ptr<ThreadStore> threads = ThreadStore::sharedPointer();
+    threads->run();
+    const auto pagesAsked = [&] {
+        int asked = 0;
+        for (const HttpRequest &request : service.requests())
+            asked += request.path == QStringLiteral("/service/v2/threads") ? 1 : 0;
+        return asked;
+    };
+    ASSERT_TRUE(waitFor([&] { return pagesAsked() == 1; }));
+    ASSERT_EQ(threads->heldSubscriptions(), 1);
+
+    Outcome<Empty> signedOut;
+    signedOut.subscribe(UserStore::sharedInstance().logout());
+    ASSERT_TRUE(signedOut.waitForEnd());
+    ASSERT_TRUE(signedOut.completed());
+    EXPECT_TRUE(waitFor([&] { return service.abandonedCount() == 1; }));
+    EXPECT_EQ(threads->heldSubscriptions(), 0);
+    EXPECT_FALSE(threads->isRunning());
+    EXPECT_EQ(pagesAsked(), 1);
 }
 
 // A composer popped out in its own window, with a change typed and not yet

@@ -168,6 +168,9 @@ TEST_F(StagingTest, FullScreenShowsTheWindowsOwnButtonsAndResetFillsTheScreen)
 
 TEST_F(StagingTest, QuitRecordsSavesTheFrameAndDisconnects)
 {
+    // The thread pages under way when the user quits stay out past the
+    // sign-out that ends the case.
+    service.allow("GET", "/service/v2/threads").reply(200, "[]").held();
     ASSERT_TRUE(showMainWindow());
     ASSERT_TRUE(waitFor([] { return RealTime::sharedInstance().isConnected(); }));
     QWidget *main = delegate.mainWindowController->window();
