@@ -91,15 +91,13 @@ RealTime::~RealTime()
 
 QString RealTime::realTimeUrl()
 {
-    static const QString url
-        = serviceBaseUrl(IsStagingMode.load() ? ServiceBase::StagingRealtime : ServiceBase::Realtime);
-    return url;
+    // Read at each connect: the staging switch changes it without a restart.
+    return serviceBaseUrl(IsStagingMode.load() ? ServiceBase::StagingRealtime : ServiceBase::Realtime);
 }
 
 QString RealTime::websocketUrl()
 {
-    static const QString url = realTimeUrl() + QStringLiteral("v1/realtime/websocket?token=");
-    return url;
+    return realTimeUrl() + QStringLiteral("v1/realtime/websocket?token=");
 }
 
 QUrl RealTime::socketUrl(const QString &token)
