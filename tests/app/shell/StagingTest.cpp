@@ -137,7 +137,8 @@ TEST_F(StagingTest, TheLiveUpdatesFollowTheSwitch)
     delegate.stagingModeItemSelected();
     ASSERT_TRUE(waitFor([] { return bool(IsStagingMode); }));
     const QUrl socket = RealTime::socketUrl(QStringLiteral("t"));
-    EXPECT_TRUE(socket.toString().startsWith(serviceBaseUrl(ServiceBase::StagingRealtime))) << socket.toString().toStdString();
+    EXPECT_TRUE(socket.toString().startsWith(serviceBaseUrl(ServiceBase::StagingRealtime)))
+        << socket.toString().toStdString();
     EXPECT_NE(serviceBaseUrl(ServiceBase::StagingRealtime), serviceBaseUrl(ServiceBase::Realtime));
 }
 
