@@ -123,8 +123,6 @@ PreferencesAliasTableCellView::PreferencesAliasTableCellView(UserStore &users, Q
         layout->addWidget(button);
     }
     m_remove->setTitleTextColor(ColorPalette::coral());
-    // Editing opens the alias window, which is not in the program yet.
-    m_edit->setEnabled(false);
     QObject::connect(m_edit, &QPushButton::clicked, this, [this] { editAliasButtonPressed(); });
     QObject::connect(m_remove, &QPushButton::clicked, this, [this] { removeButtonPressed(); });
 }
@@ -186,8 +184,6 @@ AccountAddAliasTableCellView::AccountAddAliasTableCellView(QWidget *parent)
     m_addAlias->setMinimumHeight(28);
     m_addAlias->setMinimumWidth(110);
     styleSecondaryButton(m_addAlias);
-    // The alias window that adds one is not in the program yet.
-    m_addAlias->setEnabled(false);
     m_removeAccount->setFlat(true);
     m_removeAccount->setShowHover(true);
     m_removeAccount->setTitleTextColor(ColorPalette::coral());

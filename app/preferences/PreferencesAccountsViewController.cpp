@@ -5,6 +5,7 @@
 #include "controls/ColorPalette.h"
 #include "controls/TableRowView.h"
 #include "controls/TableView.h"
+#include "kit/ControllerFactory.h"
 #include "popovers/OnboardingTip.h"
 #include "popovers/TooltipViewController.h"
 #include "preferences/AccountAutoBccTableCellView.h"
@@ -140,13 +141,15 @@ void PreferencesAccountsViewController::viewDidLoad()
         aliasCellIdentifier(), [this] { return new PreferencesAliasTableCellView(m_users); });
     m_accountDetailTableView->registerCell(addAliasCellIdentifier(), [this] {
         auto *cell = new AccountAddAliasTableCellView;
+        QObject::connect(cell->addAliasButton(), &QPushButton::clicked, this, [this] { addAliasButtonPressed(); });
         QObject::connect(
             cell->removeAccountButton(), &QPushButton::clicked, this, [this] { removeAccountButtonPressed(); });
         return cell;
     });
     m_accountDetailTableView->registerCell(
         autoBccCellIdentifier(), [this] { return new AccountAutoBccTableCellView(m_users); });
-    m_accountDetailTableView->registerCell(autoReplyCellIdentifier(), [] { return new AutoReplyTableCellView; });
+    m_accountDetailTableView->registerCell(
+        autoReplyCellIdentifier(), [this] { return new AutoReplyTableCellView(m_users); });
     m_accountDetailTableView->setDataSource(this);
     m_accountDetailTableView->setDelegate(this);
     tables->addWidget(m_accountDetailTableView, 1);
@@ -407,7 +410,54 @@ void PreferencesAccountsViewController::aliasWasRemoved()
     selectDefaultAccount();
 }
 
-void PreferencesAccountsViewController::editAlias(const std::shared_ptr<Account> &) { }
+AddAliasViewController *PreferencesAccountsViewController::openAliasWindow()
+{
+    if (m_addAliasWindowController && m_addAliasWindowController->isWindowLoaded()
+        && m_addAliasWindowController->window()->isVisible())
+        m_addAliasWindowController->close();
+    delete m_addAliasWindowController.data();
+    m_addAliasWindowController = ControllerFactory::instantiateWindowController(
+        QStringLiteral("Preferences"), QStringLiteral("addAliasWindowController"));
+    if (!m_addAliasWindowController)
+        return nullptr;
+    m_addAliasWindowController->setParent(this);
+    auto *sheet = new AddAliasViewController(m_users);
+    m_addAliasWindowController->setContentViewController(sheet);
+    QWidget *window = m_addAliasWindowController->window();
+    window->setParent(view()->window(), Qt::Window);
+    return sheet;
+}
+
+void PreferencesAccountsViewController::addAliasButtonPressed()
+{
+    const std::shared_ptr<Account> mailbox = selectedAccount();
+    if (!mailbox)
+        return;
+    AddAliasViewController *sheet = openAliasWindow();
+    if (!sheet)
+        return;
+    sheet->configure(mailbox);
+    sheet->setDelegate(this);
+    m_addAliasWindowController->showWindow();
+}
+
+void PreferencesAccountsViewController::editAlias(const std::shared_ptr<Account> &alias)
+{
+    if (!alias)
+        return;
+    AddAliasViewController *sheet = openAliasWindow();
+    if (!sheet)
+        return;
+    sheet->configureAlias(alias);
+    sheet->setDelegate(this);
+    m_addAliasWindowController->showWindow();
+}
+
+void PreferencesAccountsViewController::aliasAdded()
+{
+    m_accountDetailTableView->reloadData();
+    selectDefaultAccount();
+}
 
 void PreferencesAccountsViewController::accountUpdated(const std::shared_ptr<Account> &account)
 {

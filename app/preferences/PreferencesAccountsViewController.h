@@ -2,6 +2,7 @@
 
 #include "kit/KitTableView.h"
 #include "kit/ViewController.h"
+#include "preferences/AddAliasViewController.h"
 #include "preferences/PreferencesAccountTableCellViewDelegate.h"
 
 #include "Observables/CompositeDisposable.h"
@@ -36,7 +37,8 @@ class UserStore;
 class PreferencesAccountsViewController : public ViewController,
                                           public TableDataSource,
                                           public TableDelegate,
-                                          public PreferencesAccountTableCellViewDelegate {
+                                          public PreferencesAccountTableCellViewDelegate,
+                                          public AddAliasViewControllerDelegate {
 public:
     static QString accountListCellIdentifier() { return QStringLiteral("accountListCell"); }
     static QString addAccountCellIdentifier() { return QStringLiteral("addAccountCell"); }
@@ -83,8 +85,7 @@ public:
 
     // PreferencesAccountTableCellViewDelegate
     void aliasWasRemoved() override;
-    // The alias window is not in the program yet: the rows' edit buttons
-    // stay disabled and this does nothing.
+    // Opens the alias window on the alias.
     void editAlias(const std::shared_ptr<Account> &alias) override;
     // Reloads the saved mailbox's list row and, with the main window's
     // panes present, the default address and the main window's tables.
@@ -92,6 +93,13 @@ public:
 
     // Opens the window that adds a mailbox; the pane changes nothing itself.
     void addAccountButtonPressed();
+    // Opens the alias window for the chosen mailbox: a new window each time,
+    // a visible one before closed first, transient for the pane's window.
+    void addAliasButtonPressed();
+    // AddAliasViewControllerDelegate: reloads the detail table and the
+    // default address's list.
+    void aliasAdded() override;
+    BaseWindowController *addAliasWindowController() const { return m_addAliasWindowController; }
     // Asks, then deletes the chosen mailbox and reads the user again before
     // the detail table reloads; a failed deletion is told in an alert.
     void removeAccountButtonPressed();
@@ -108,6 +116,7 @@ private:
     void loadUIFromLoginState();
     void refillComboBox();
     void showAutoBccTip();
+    AddAliasViewController *openAliasWindow();
 
     UserStore &m_users;
     StateStore &m_states;
@@ -116,6 +125,7 @@ private:
     QPointer<TableView> m_accountListTableView;
     QPointer<TableView> m_accountDetailTableView;
     QComboBox *m_defaultAccountComboBox = nullptr;
+    QPointer<BaseWindowController> m_addAliasWindowController;
 };
 
 } // namespace orvanta

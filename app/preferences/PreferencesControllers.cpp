@@ -1,6 +1,7 @@
 #include "preferences/PreferencesControllers.h"
 
 #include "kit/ControllerFactory.h"
+#include "preferences/AddAliasViewController.h"
 #include "preferences/PreferencesAccountsViewController.h"
 #include "preferences/PreferencesAdvancedViewController.h"
 #include "preferences/PreferencesComposingViewController.h"
@@ -30,6 +31,9 @@ void registerPreferencesControllers(const LibraryStoresSource &stores)
         const LibraryStores &library = stores();
         return new PreferencesAccountsViewController(library.userStore(), library.stateStore());
     });
+    // Its content, the sheet, is made by the pane with the pane's stores.
+    ControllerFactory::registerWindowController(
+        storyboard, QStringLiteral("addAliasWindowController"), [] { return new AddAliasWindowController; });
     ControllerFactory::registerViewController(storyboard, QStringLiteral("notificationsViewController"),
         [] { return new PreferencesNotificationsViewController; });
     ControllerFactory::registerViewController(

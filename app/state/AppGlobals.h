@@ -9,6 +9,8 @@ namespace orvanta::app {
 // The key-value record that throttles update checks.
 inline const QString checkUpdatesKey = QStringLiteral("check-updates");
 inline const QString helpCenterURL = QStringLiteral("https://help.orvanta.invalid/");
+// The product's home page; the default signatures link to it.
+inline const QString productWebsiteURL = QStringLiteral("https://www.orvanta.invalid/");
 // The main window's frame, saved at quit and restored when it is made.
 inline const QString oldFrameName = QStringLiteral("oldFrame");
 // The staging switch is offered only where this file exists, in

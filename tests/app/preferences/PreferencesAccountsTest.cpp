@@ -404,7 +404,7 @@ TEST_F(PreferencesAccountsTest, RemovingAMailboxAsksDeletesThenReadsTheUserAndRe
     recordTables();
     auto *buttons = detailCell<AccountAddAliasTableCellView>(3);
     ASSERT_TRUE(buttons);
-    EXPECT_FALSE(buttons->addAliasButton()->isEnabled());
+    EXPECT_TRUE(buttons->addAliasButton()->isEnabled());
 
     AccountsShown asked;
     answer(QStringLiteral("Cancel"), asked);
@@ -476,7 +476,7 @@ TEST_F(PreferencesAccountsTest, RemovingAnAliasAsksThenDeletesReadsTheUserAndTel
     makePane();
     auto *row = detailCell<PreferencesAliasTableCellView>(2);
     ASSERT_TRUE(row);
-    EXPECT_FALSE(row->editButton()->isEnabled());
+    EXPECT_TRUE(row->editButton()->isEnabled());
     RecordingRowDelegate delegate;
     row->configure(row->account(), &delegate);
 
