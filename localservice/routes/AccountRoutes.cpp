@@ -27,10 +27,38 @@ void dropPasswords(QJsonObject &account)
     }
 }
 
+// A 400 that names the field and what it needs, as the client shows it.
+Outcome fieldRefusal(const QString &field, const QString &text)
+{
+    return { 400, QJsonObject { { QStringLiteral("errors"), QJsonObject { { field, text } } } }, {}, {} };
+}
+
+// An alias belongs to one of the user's mail accounts, never to an alias.
+bool namesMailbox(const QJsonArray &all, const QJsonValue &id)
+{
+    if (!id.isString())
+        return false;
+    for (const QJsonValue &held : all) {
+        const QJsonObject account = held.toObject();
+        if (account.value(QLatin1String("id")).toString() == id.toString()
+            && account.value(QLatin1String("type")).toString() != QLatin1String("alias"))
+            return true;
+    }
+    return false;
+}
+
+bool isAutoReply(const QJsonValue &value)
+{
+    return value.isObject() && value[QLatin1String("enabled")].isBool() && value[QLatin1String("body")].isString();
+}
+
 Outcome createAccount(Context &context, const Call &call)
 {
     if (!call.json.isObject())
         return failure(400, badBody);
+    if (call.json[QLatin1String("type")].toString() == QLatin1String("alias")
+        && !namesMailbox(accounts(*context.user), call.json[QLatin1String("account")]))
+        return fieldRefusal(QStringLiteral("account"), QStringLiteral("An alias needs one of your mail accounts."));
     if (call.json.toObject().value(QLatin1String("type")).toString() == QLatin1String("microsoft"))
         return createMicrosoftAccount(context, call);
     QJsonObject account = call.json.toObject();
@@ -88,6 +116,9 @@ Outcome patchAccount(Context &context, const Call &call, const QString &id)
                 QJsonObject {
                     { QStringLiteral("autoBcc"), QStringLiteral("Please enter a valid email address.") } } } },
             {}, {} };
+    if (call.json.toObject().contains(QLatin1String("autoReply")) && !isAutoReply(call.json[QLatin1String("autoReply")]))
+        return fieldRefusal(
+            QStringLiteral("autoReply"), QStringLiteral("An automatic reply needs \"enabled\" and a \"body\"."));
     const qsizetype index = accountIndex(*context.user, id);
     if (index < 0)
         return failure(404, QStringLiteral("no such account"));
