@@ -37,6 +37,7 @@ void EmbeddedHTMLEditor::setUp(const QString &html)
     tearDown();
     if (!m_container)
         return;
+    m_reportedHtml.reset();
     MessageWebView::Options options;
     options.html = document(html);
     options.width = m_container->width();
@@ -68,6 +69,7 @@ void EmbeddedHTMLEditor::tearDown()
 {
     MessageWebView *view = m_webView.data();
     m_webView.clear();
+    m_reportedHtml.reset();
     if (!view)
         return;
     view->setEditingDelegate(nullptr);
@@ -79,13 +81,15 @@ void EmbeddedHTMLEditor::tearDown()
 
 std::optional<QString> EmbeddedHTMLEditor::bodyHtml() const
 {
-    if (!m_webView)
-        return std::nullopt;
+    return m_webView ? m_reportedHtml : std::nullopt;
+}
+
+void EmbeddedHTMLEditor::takeContent(const MessageWebView *view)
+{
     const QJsonValue content
-        = m_webView->lastStateJson().value(QLatin1String("composer")).toObject().value(QLatin1String("content"));
-    if (!content.isString())
-        return std::nullopt;
-    return content.toString();
+        = view->lastStateJson().value(QLatin1String("composer")).toObject().value(QLatin1String("content"));
+    if (content.isString())
+        m_reportedHtml = content.toString();
 }
 
 bool EmbeddedHTMLEditor::webViewShouldBeginEditing(MessageWebView *view)
@@ -95,6 +99,8 @@ bool EmbeddedHTMLEditor::webViewShouldBeginEditing(MessageWebView *view)
 
 void EmbeddedHTMLEditor::webViewDidFinishLoad(MessageWebView *view)
 {
+    if (isCurrent(view))
+        takeContent(view);
     if (isCurrent(view) && m_options.editable)
         view->sendCommand(QStringLiteral("setContentEditable"), QJsonObject { { QStringLiteral("value"), "true" } });
 }
@@ -111,7 +117,10 @@ void EmbeddedHTMLEditor::webViewDidBeginEditing(MessageWebView *view)
 
 void EmbeddedHTMLEditor::webViewDidChange(MessageWebView *view)
 {
-    if (!isCurrent(view) || !m_options.editable || !m_options.changed)
+    if (!isCurrent(view))
+        return;
+    takeContent(view);
+    if (!m_options.editable || !m_options.changed)
         return;
     if (const std::optional<QString> html = bodyHtml())
         m_options.changed(*html);

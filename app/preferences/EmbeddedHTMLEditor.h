@@ -70,11 +70,14 @@ private:
     void webViewDidEndEditing(MessageWebView *view) override;
     void webViewDidClickLink(MessageWebView *view, const QUrl &url) override;
     bool isCurrent(const MessageWebView *view) const { return view && view == m_webView.data(); }
+    // Keeps the content a report carried; command answers carry none.
+    void takeContent(const MessageWebView *view);
 
     UserStore &m_users;
     QPointer<QWidget> m_container;
     Options m_options;
     QPointer<MessageWebView> m_webView;
+    std::optional<QString> m_reportedHtml;
 };
 
 } // namespace orvanta
