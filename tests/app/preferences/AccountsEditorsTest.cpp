@@ -322,5 +322,229 @@ TEST_F(EditorsTest, ADeletingAccountsReplyEditorIsReadOnlyAndNeverBeginsEditing)
     EXPECT_TRUE(sent("PATCH", editorsAccountsPath + "/imap").empty());
 }
 
+// ---- the alias window
+
+TEST_F(EditorsTest, AddingAnAliasSendsItAsTypedWithTheDefaultSignatureThenReloadsAndCloses)
+{
+    ASSERT_NO_FATAL_FAILURE(openAddAlias());
+    AddAliasViewController *opened = sheet();
+    QPointer<QWidget> shown = pane->addAliasWindowController()->window();
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(opened->headerLabel()->text(), QStringLiteral("Add an alias for dana.demo@gmail.invalid"));
+    EXPECT_EQ(opened->addAliasButton()->text(), QStringLiteral("Add Alias"));
+
+    // An empty address sends nothing.
+    click(opened->addAliasButton());
+    run(100ms);
+    EXPECT_EQ(opened->errorLabel()->text(), QStringLiteral("⚠️ Please enter your email."));
+    EXPECT_FALSE(opened->errorLabel()->isHidden());
+    EXPECT_TRUE(sent("POST", editorsAccountsPath).empty());
+    EXPECT_TRUE(opened->addAliasButton()->isEnabled());
+
+    const QString typed = QStringLiteral(" new@orvanta-demo.invalid ");
+    opened->emailTextField()->setText(typed);
+    click(opened->addAliasButton());
+    EXPECT_TRUE(opened->errorLabel()->isHidden());
+    EXPECT_FALSE(opened->addAliasButton()->isEnabled());
+    EXPECT_EQ(opened->addAliasButton()->text(), QString());
+    EXPECT_TRUE(opened->progressIndicator()->isAnimating());
+    ASSERT_TRUE(waitFor([&] {
+        run(16ms);
+        return !shown || !shown->isVisible();
+    }));
+    const std::vector<QJsonObject> posts = sent("POST", editorsAccountsPath);
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].value("email").toString(), typed);
+    EXPECT_EQ(posts[0].value("name").toString(), QString());
+    EXPECT_EQ(posts[0].value("account").toString(), QStringLiteral("google"));
+    const QString signature = posts[0].value("signature").toString();
+    EXPECT_TRUE(signature.startsWith(QStringLiteral("<div>Dana Demo</div>"))) << signature.toStdString();
+    EXPECT_TRUE(signature.contains(QStringLiteral("Sent from ")));
+    EXPECT_TRUE(signature.contains(QStringLiteral("https://www.orvanta.invalid/?utm_source=orvanta&amp;utm_medium="
+                                                  "referral&amp;utm_campaign=signature")))
+        << signature.toStdString();
+    // The pane shows the new alias under the mailbox.
+    ASSERT_TRUE(waitFor([&] {
+        run(16ms);
+        auto *added = dynamic_cast<PreferencesAliasTableCellView *>(pane->accountDetailTableView()->viewAt(0, 3));
+        return added && added->account() && added->account()->email() == typed;
+    }));
+}
+
+TEST_F(EditorsTest, AnEmptiedEditorSendsNoSignature)
+{
+    ASSERT_NO_FATAL_FAILURE(openAddAlias());
+    EmbeddedHTMLEditor *editor = sheet()->editor();
+    // What the editor holds once the user deleted everything.
+    editor->webView()->page()->runJavaScript(
+        QStringLiteral("document.getElementById('ov-content').innerHTML = '%1';"
+                       "document.getElementById('ov-content').dispatchEvent(new InputEvent('input'))")
+            .arg(QString::fromLatin1(AddAliasViewController::emptyEditorHtml)),
+        QWebEngineScript::ApplicationWorld);
+    ASSERT_TRUE(waitFor([&] {
+        run(16ms);
+        return editor->bodyHtml() == QString::fromLatin1(AddAliasViewController::emptyEditorHtml);
+    })) << editor->bodyHtml().value_or("none").toStdString();
+    sheet()->emailTextField()->setText(QStringLiteral("bare@orvanta-demo.invalid"));
+    sheet()->nameTextField()->setText(QStringLiteral("Bare"));
+    click(sheet()->addAliasButton());
+    ASSERT_TRUE(waitFor([&] {
+        run(16ms);
+        return !sent("POST", editorsAccountsPath).empty();
+    }));
+    const QJsonObject post = sent("POST", editorsAccountsPath).front();
+    EXPECT_FALSE(post.contains("signature")) << QJsonDocument(post).toJson().toStdString();
+    EXPECT_EQ(post.value("name").toString(), QStringLiteral("Bare"));
+}
+
+TEST_F(EditorsTest, ARefusedEditKeepsTheTypingAndPutsTheRecordBack)
+{
+    ASSERT_NO_FATAL_FAILURE(openEditAlias());
+    AddAliasViewController *opened = sheet();
+    std::shared_ptr<Account> alias = opened->alias();
+    ASSERT_TRUE(alias);
+    EXPECT_EQ(opened->headerLabel()->text(), QStringLiteral("Edit Alias: dana@orvanta-demo.invalid"));
+    EXPECT_EQ(opened->addAliasButton()->text(), QStringLiteral("Save Changes"));
+    EXPECT_EQ(opened->emailTextField()->text(), QStringLiteral("dana@orvanta-demo.invalid"));
+    // No signature of its own: the default, with an empty first line.
+    EXPECT_TRUE(opened->editor()->bodyHtml()->startsWith(QStringLiteral("<div></div>")))
+        << opened->editor()->bodyHtml()->toStdString();
+
+    // Gone at the service: the edit is refused.
+    {
+        std::lock_guard lock(state->mutex);
+        QJsonObject &user = state->userByEmail(editorsDemoAddress)->user;
+        QJsonArray kept;
+        for (const QJsonValue &value : user.value("accounts").toArray()) {
+            if (value.toObject().value("id").toString() != "alias")
+                kept.append(value);
+        }
+        user.insert(QStringLiteral("accounts"), kept);
+    }
+    const ExpectLog failedLog(QStringLiteral("orvanta.system"), QStringLiteral("Error editing alias"));
+    const ExpectLog statusLog(QStringLiteral("orvanta.system"), QStringLiteral("Status Code: 404"));
+    opened->emailTextField()->setText(QStringLiteral("renamed@orvanta-demo.invalid"));
+    opened->nameTextField()->setText(QStringLiteral("Renamed"));
+    click(opened->addAliasButton());
+    ASSERT_TRUE(waitFor([&] {
+        run(16ms);
+        return opened->addAliasButton()->isEnabled();
+    }));
+    EXPECT_EQ(sent("PATCH", editorsAccountsPath + "/alias").size(), 1u);
+    EXPECT_EQ(opened->addAliasButton()->text(), QStringLiteral("Save Changes"));
+    EXPECT_TRUE(opened->errorLabel()->text().startsWith(QStringLiteral("⚠️ "))) << opened->errorLabel()->text().toStdString();
+    EXPECT_FALSE(opened->errorLabel()->isHidden());
+    EXPECT_FALSE(opened->progressIndicator()->isAnimating());
+    EXPECT_EQ(opened->emailTextField()->text(), QStringLiteral("renamed@orvanta-demo.invalid"));
+    EXPECT_EQ(alias->email(), QStringLiteral("dana@orvanta-demo.invalid"));
+    EXPECT_EQ(alias->name(), QStringLiteral("Dana Demo"));
+    EXPECT_FALSE(alias->signatureHtml());
+    EXPECT_TRUE(pane->addAliasWindowController()->window()->isVisible());
+
+    // A second press hides the old line and sends again.
+    click(opened->addAliasButton());
+    EXPECT_TRUE(opened->errorLabel()->isHidden());
+    ASSERT_TRUE(waitFor([&] {
+        run(16ms);
+        return opened->addAliasButton()->isEnabled();
+    }));
+    EXPECT_EQ(sent("PATCH", editorsAccountsPath + "/alias").size(), 2u);
+}
+
+TEST_F(EditorsTest, ASecondOpeningClosesTheFirstAndCancelCloses)
+{
+    ASSERT_NO_FATAL_FAILURE(openAddAlias());
+    QPointer<QWidget> first = pane->addAliasWindowController()->window();
+    auto *alias = dynamic_cast<PreferencesAliasTableCellView *>(pane->accountDetailTableView()->viewAt(0, 2));
+    ASSERT_TRUE(alias);
+    click(alias->editButton());
+    EXPECT_TRUE(!first || !first->isVisible());
+    ASSERT_TRUE(sheet());
+    EXPECT_EQ(sheet()->type(), AddAliasViewController::Type::patch);
+    QPointer<QWidget> second = pane->addAliasWindowController()->window();
+    EXPECT_TRUE(second->isVisible());
+    click(sheet()->cancelButton());
+    run(50ms);
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_FALSE(sheet()->editor()->webView());
+}
+
+// ---- the automatic reply row
+
+TEST_F(EditorsTest, TickingAnAccountWithoutAReplySendsTheDefaultEnabled)
+{
+    std::shared_ptr<Account> imap = account("imap");
+    ASSERT_FALSE(imap->autoReply());
+    ASSERT_NO_FATAL_FAILURE(makeRow(imap));
+    EXPECT_FALSE(row->checkbox()->isChecked());
+    EXPECT_TRUE(row->webViewContainer()->isHidden());
+    EXPECT_EQ(*row->editor()->bodyHtml(), AutoReplyTableCellView::defaultBody());
+    row->checkbox()->click();
+    EXPECT_TRUE(row->checkbox()->isChecked());
+    ASSERT_TRUE(waitFor([&] {
+        run(16ms);
+        return serviceAccount("imap").value("autoReply").toObject().value("enabled").toBool();
+    }));
+    EXPECT_FALSE(row->webViewContainer()->isHidden());
+    EXPECT_EQ(serviceAccount("imap").value("autoReply").toObject().value("body").toString(),
+        AutoReplyTableCellView::defaultBody());
+    ASSERT_TRUE(account("imap")->autoReply());
+    EXPECT_TRUE(account("imap")->autoReply()->enabled);
+}
+
+TEST_F(EditorsTest, TypingSavesOnceASecondAfterTheLastKeyAndATickDropsAWaitingSave)
+{
+    std::shared_ptr<Account> imap = account("imap");
+    AutoReply stored;
+    stored.enabled = false;
+    stored.body = QStringLiteral("Stored reply");
+    imap->setAutoReply(stored);
+    ASSERT_NO_FATAL_FAILURE(makeRow(imap));
+    EXPECT_EQ(*row->editor()->bodyHtml(), QStringLiteral("Stored reply"));
+    EXPECT_FALSE(row->checkbox()->isChecked());
+    const std::vector<QJsonObject> none = sent("PATCH", editorsAccountsPath + "/imap");
+    ASSERT_TRUE(none.empty());
+
+    ASSERT_NO_FATAL_FAILURE(typeInto(row->editor(), QStringLiteral("abc")));
+    clock.advance(500ms);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sent("PATCH", editorsAccountsPath + "/imap").empty());
+    ASSERT_NO_FATAL_FAILURE(typeInto(row->editor(), QStringLiteral("de")));
+    clock.advance(500ms);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sent("PATCH", editorsAccountsPath + "/imap").empty());
+    ASSERT_TRUE(waitFor([&] {
+        run(16ms);
+        return !sent("PATCH", editorsAccountsPath + "/imap").empty();
+    }));
+    run(1500ms);
+    std::vector<QJsonObject> saves = sent("PATCH", editorsAccountsPath + "/imap");
+    ASSERT_EQ(saves.size(), 1u);
+    const QJsonObject reply = saves[0].value("autoReply").toObject();
+    EXPECT_TRUE(reply.value("enabled").toBool());
+    EXPECT_TRUE(reply.value("body").toString().contains("Stored replyabcde")) << reply.value("body").toString().toStdString();
+
+    // A tick while a text save waits: only the tick's save goes.
+    ASSERT_NO_FATAL_FAILURE(typeInto(row->editor(), QStringLiteral("f")));
+    row->checkbox()->click();
+    run(2000ms);
+    saves = sent("PATCH", editorsAccountsPath + "/imap");
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_TRUE(saves[1].value("autoReply").toObject().value("enabled").toBool());
+    EXPECT_TRUE(saves[1].value("autoReply").toObject().value("body").toString().contains("abcdef"));
+
+    // Unticking sends enabled false with the current text.
+    row->checkbox()->click();
+    ASSERT_TRUE(waitFor([&] {
+        run(16ms);
+        return sent("PATCH", editorsAccountsPath + "/imap").size() == 3;
+    }));
+    run(1500ms);
+    saves = sent("PATCH", editorsAccountsPath + "/imap");
+    ASSERT_EQ(saves.size(), 3u);
+    EXPECT_FALSE(saves[2].value("autoReply").toObject().value("enabled").toBool());
+    EXPECT_TRUE(saves[2].value("autoReply").toObject().value("body").toString().contains("abcdef"));
+}
+
 } // namespace
 } // namespace orvanta::test
