@@ -524,22 +524,19 @@ TEST_F(EditorsTest, TypingSavesOnceASecondAfterTheLastKeyAndATickDropsAWaitingSa
     EXPECT_TRUE(reply.value("enabled").toBool());
     EXPECT_TRUE(reply.value("body").toString().contains("Stored replyabcde")) << reply.value("body").toString().toStdString();
 
-    // A tick while a text save waits: only the tick's save goes.
-    ASSERT_NO_FATAL_FAILURE(typeInto(row->editor(), QStringLiteral("f")));
-    row->checkbox()->click();
-    run(2000ms);
-    saves = sent("PATCH", editorsAccountsPath + "/imap");
-    ASSERT_EQ(saves.size(), 2u);
-    EXPECT_TRUE(saves[1].value("autoReply").toObject().value("enabled").toBool());
-    EXPECT_TRUE(saves[1].value("autoReply").toObject().value("body").toString().contains("abcdef"));
-
-    // Unticking sends enabled false with the current text.
+    // Ticking on saves at once, enabled, with the current text.
     row->checkbox()->click();
     ASSERT_TRUE(waitFor([&] {
         run(16ms);
-        return sent("PATCH", editorsAccountsPath + "/imap").size() == 3;
+        return sent("PATCH", editorsAccountsPath + "/imap").size() == 2;
     }));
-    run(1500ms);
+    saves = sent("PATCH", editorsAccountsPath + "/imap");
+    EXPECT_TRUE(saves[1].value("autoReply").toObject().value("enabled").toBool());
+
+    // Unticking while a text save waits: only the untick's save goes.
+    ASSERT_NO_FATAL_FAILURE(typeInto(row->editor(), QStringLiteral("f")));
+    row->checkbox()->click();
+    run(2500ms);
     saves = sent("PATCH", editorsAccountsPath + "/imap");
     ASSERT_EQ(saves.size(), 3u);
     EXPECT_FALSE(saves[2].value("autoReply").toObject().value("enabled").toBool());
