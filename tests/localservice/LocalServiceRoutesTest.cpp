@@ -1295,6 +1295,54 @@ TEST_F(LocalServiceTest, AnAutomaticBccIsOffOrOneAddress)
     }
 }
 
+TEST_F(LocalServiceTest, AnAliasNeedsAMailboxOfTheUserAndAReplyBothItsFields)
+{
+    struct Case {
+        const char *name;
+        QByteArray method;
+        QString path;
+        QJsonObject body;
+        int status;
+        QString field;
+    };
+    const QJsonObject reply { { "enabled", true }, { "body", "<div>Away</div>" } };
+    const std::vector<Case> cases {
+        { "alias of a mailbox", "POST", "/service/v1/me/accounts",
+            { { "type", "alias" }, { "email", "a1@orvanta-demo.invalid" }, { "account", "imap" } }, 200, {} },
+        { "alias of nobody", "POST", "/service/v1/me/accounts",
+            { { "type", "alias" }, { "email", "a2@orvanta-demo.invalid" } }, 400, "account" },
+        { "alias of an unknown id", "POST", "/service/v1/me/accounts",
+            { { "type", "alias" }, { "email", "a3@orvanta-demo.invalid" }, { "account", "nope" } }, 400, "account" },
+        { "alias of an alias", "POST", "/service/v1/me/accounts",
+            { { "type", "alias" }, { "email", "a4@orvanta-demo.invalid" }, { "account", "alias" } }, 400, "account" },
+        { "whole reply", "PATCH", "/service/v1/me/accounts/google", { { "autoReply", reply } }, 200, {} },
+        { "reply without body", "PATCH", "/service/v1/me/accounts/google",
+            { { "autoReply", QJsonObject { { "enabled", true } } } }, 400, "autoReply" },
+        { "reply with a text flag", "PATCH", "/service/v1/me/accounts/google",
+            { { "autoReply", QJsonObject { { "enabled", "true" }, { "body", "x" } } } }, 400, "autoReply" },
+        { "reply not an object", "PATCH", "/service/v1/me/accounts/google", { { "autoReply", "on" } }, 400,
+            "autoReply" },
+    };
+    for (const Case &c : cases) {
+        const Answer answer = call(c.method, c.path, c.body);
+        EXPECT_EQ(answer.status, c.status) << c.name;
+        if (!c.field.isEmpty()) {
+            EXPECT_TRUE(answer.json.toObject().value("errors").toObject().value(c.field).isString()) << c.name;
+        }
+    }
+    // Only the good ones changed the user.
+    QStringList emails;
+    for (const QJsonValue &account : demo().user.value("accounts").toArray())
+        emails.append(account["email"].toString());
+    EXPECT_TRUE(emails.contains("a1@orvanta-demo.invalid"));
+    EXPECT_EQ(emails.size(), 4);
+    for (const QJsonValue &account : demo().user.value("accounts").toArray()) {
+        if (account["id"].toString() == "google") {
+            EXPECT_EQ(account["autoReply"].toObject(), reply);
+        }
+    }
+}
+
 TEST_F(LocalServiceTest, ADeletedMailboxAndItsAliasesShowAsDeletingUntilARequestFiveSecondsLater)
 {
     QDateTime now = demoStart;
