@@ -1,12 +1,11 @@
 #include "calendar/CreateEventRecipientsTableCellView.h"
 
 #include "calendar/CreateEventTableCellViewDelegate.h"
-#include "controls/Alert.h"
 #include "controls/ColorPalette.h"
 #include "controls/TokenField.h"
-#include "kit/ControllerFactory.h"
 #include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
+#include "popovers/ContactSuggestionParts.h"
 #include "state/AppGlobals.h"
 #include "state/StateStore.h"
 
@@ -14,7 +13,6 @@
 #include "Contacts/Contact.h"
 #include "Contacts/ContactGroupStore.h"
 #include "Contacts/ContactStore.h"
-#include "Observables/Scheduler.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
 
 #include <QPainter>
@@ -30,32 +28,9 @@ namespace {
 constexpr int recipientsRowTopMargin = 6;
 constexpr int recipientsRowBottomMargin = 7;
 
-// The field's tokens, then the text being typed while there is one.
-QStringList objectValue(const KitTokenField &field)
-{
-    QStringList list = field.tokens();
-    if (!field.typedText().isEmpty())
-        list.append(field.typedText());
-    return list;
-}
-
-// A contact merged from an address alone carries the address as its name:
-// that is no name, for the order and for the token.
-bool hasOwnName(const Contact &contact)
-{
-    return contact.fullName && !contact.fullName->isEmpty()
-        && contact.fullName->compare(contact.email, Qt::CaseInsensitive) != 0;
-}
-
-SuggestedContact suggestionOf(const Contact &contact)
-{
-    SuggestedContact suggested(contact);
-    if (!hasOwnName(contact))
-        suggested.fullName.clear();
-    return suggested;
-}
-
 } // namespace
+
+namespace suggestions = contactsuggestions;
 
 CreateEventRecipientsTableCellView::CreateEventRecipientsTableCellView(
     ContactStore &contactStore, ContactGroupStore &contactGroupStore, StateStore &states, QWidget *parent)
@@ -91,25 +66,8 @@ void CreateEventRecipientsTableCellView::awakeFromNib()
 {
     // The row's space outside its field.
     m_padding = recipientsRowTopMargin + recipientsRowBottomMargin;
-    if (ControllerFactory::hasController(
-            ContactsSuggestionViewController::storyboard(), ContactsSuggestionViewController::identifier())) {
-        ViewController *made = ControllerFactory::instantiateViewController(
-            ContactsSuggestionViewController::storyboard(), ContactsSuggestionViewController::identifier());
-        if (auto *suggestions = dynamic_cast<ContactsSuggestionViewController *>(made)) {
-            suggestions->setDelegate(this);
-            m_popover = new PopoverWindowController(suggestions, true, 2.0, false, this);
-        } else {
-            delete made;
-        }
-    }
-    QPointer<CreateEventRecipientsTableCellView> self(this);
-    m_forever.add(m_searchStream.asObservable()
-                      .debounce(durationFromSeconds(searchDebounceSeconds), Scheduler::main())
-                      .observeOn(Scheduler::main())
-                      .subscribe([self](const QString &text) {
-                          if (self)
-                              self->searchContacts(text);
-                      }));
+    m_popover = suggestions::makePopover(this, this);
+    suggestions::searchOnPause(m_forever, m_searchStream, this, [this](const QString &text) { searchContacts(text); });
 }
 
 void CreateEventRecipientsTableCellView::configure(
@@ -128,7 +86,7 @@ void CreateEventRecipientsTableCellView::configure(
 
 ContactsSuggestionViewController *CreateEventRecipientsTableCellView::suggestionController() const
 {
-    return m_popover ? dynamic_cast<ContactsSuggestionViewController *>(m_popover->contentViewController()) : nullptr;
+    return suggestions::controllerOf(m_popover);
 }
 
 QStringList CreateEventRecipientsTableCellView::completionsForSubstring(KitTokenField &, const QString &substring, int)
@@ -146,11 +104,7 @@ QStringList CreateEventRecipientsTableCellView::completionsForSubstring(KitToken
 
 void CreateEventRecipientsTableCellView::searchContacts(const QString &text)
 {
-    std::vector<Contact> contacts = m_contactStore.fetch(text, std::nullopt);
-    // Named contacts first, each part in the store's order.
-    std::stable_partition(contacts.begin(), contacts.end(), hasOwnName);
-    const std::vector<ContactGroup> groups = m_contactGroupStore.search(text);
-    showSuggestions(text, contacts, groups);
+    showSuggestions(text, suggestions::matchingContacts(m_contactStore, text), m_contactGroupStore.search(text));
 }
 
 void CreateEventRecipientsTableCellView::showSuggestions(
@@ -159,27 +113,14 @@ void CreateEventRecipientsTableCellView::showSuggestions(
     ContactsSuggestionViewController *controller = suggestionController();
     if (!controller)
         return;
-    std::vector<ContactItem> items;
-    const std::size_t shown = std::min<std::size_t>(contacts.size(), suggestedContactsShown);
-    items.reserve(groups.size() + shown);
-    for (const ContactGroup &group : groups)
-        items.push_back(ContactItem::groupItem(group));
-    for (std::size_t i = 0; i < shown; ++i)
-        items.push_back(ContactItem::contactItem(suggestionOf(contacts[i])));
-    const qint64 rows = qint64(items.size());
-    controller->update(std::move(items));
-    controller->setQuery(query);
+    const int rows = suggestions::fill(*controller, query, contacts, groups);
     if (rows == 0 || query.isEmpty()) {
         m_popover->close();
         return;
     }
-    if (KitTableView *table = controller->tableView())
-        table->selectRowIndexes({ 0 }, false);
-    if (const SuggestedContact *first = controller->items().front().contact())
-        m_states.emit(StateStoreAction::ContactEmailSelected { first->email, false });
-    const int height = int(std::min<qint64>(suggestionListMaxHeight, suggestionRowHeight * rows));
+    suggestions::highlight(*controller, 0, m_states);
     if (window()->isVisible())
-        m_popover->showRelativeTo(m_tokenField, window(), height);
+        m_popover->showRelativeTo(m_tokenField, window(), suggestions::listHeight(rows));
 }
 
 QStringList CreateEventRecipientsTableCellView::addSuggestedContact(const SuggestedContact &contact)
@@ -188,17 +129,9 @@ QStringList CreateEventRecipientsTableCellView::addSuggestedContact(const Sugges
     // Its token would show nothing.
     if (address.isEmpty())
         return {};
-    const QString token = contact.fullName.isEmpty()
-        ? contact.email
-        : contact.fullName + QStringLiteral(" <") + contact.email + QLatin1Char('>');
-    // Only the same address gives way ("ann@x" leaves "joann@x" alone), then
-    // the text being completed.
-    QStringList kept;
-    for (const QString &existing : objectValue(*m_tokenField)) {
-        if (extractEmailString(existing).trimmed() != address && existing != m_substring)
-            kept.append(existing);
-    }
-    kept.append(token);
+    const QString token = suggestions::tokenOf(contact);
+    const QStringList kept
+        = suggestions::replacingAddress(suggestions::tokenList(*m_tokenField), address, m_substring, token);
     m_tokenField->setTypedText(QString());
     m_tokenField->setTokens(kept);
     setRecipients(m_tokenField->tokens());
@@ -233,79 +166,18 @@ void CreateEventRecipientsTableCellView::suggestedContactSelected(const Suggeste
 void CreateEventRecipientsTableCellView::contactGroupSelected(const ContactGroup &group)
 {
     const std::vector<Contact> members = m_contactStore.fetch(group);
-    if (members.size() > std::size_t(largestGroup)) {
-        Alert::show(QStringLiteral("You can't send to that many people at once!"),
-            QStringLiteral("If you're sending to more than 100 people at once, try sending a Campaign instead!"),
-            QStringLiteral("Ok"));
+    if (suggestions::refuseGroupOf(members.size()))
         return;
-    }
     for (const Contact &member : members)
-        addSuggestedContact(suggestionOf(member));
-}
-
-bool CreateEventRecipientsTableCellView::suggestionListVisible() const
-{
-    ContactsSuggestionViewController *controller = suggestionController();
-    return controller && controller->tableView() && m_popover->window() && m_popover->window()->isVisible()
-        && !m_popover->isClosing();
-}
-
-void CreateEventRecipientsTableCellView::highlightSuggestion(ContactsSuggestionViewController &controller, int row)
-{
-    KitTableView *table = controller.tableView();
-    if (!table || row < 0)
-        return;
-    table->selectRowIndexes({ row }, false);
-    table->scrollRowToVisible(row);
-    if (row < int(controller.items().size())) {
-        if (const SuggestedContact *contact = controller.items()[std::size_t(row)].contact())
-            m_states.emit(StateStoreAction::ContactEmailSelected { contact->email, false });
-    }
+        addSuggestedContact(suggestions::suggestionOf(member));
 }
 
 bool CreateEventRecipientsTableCellView::doCommand(KitTokenField &field, int key)
 {
-    if (!suggestionListVisible())
+    const std::optional<suggestions::TextCommand> command = suggestions::textCommandOf(key);
+    if (!command || !suggestions::listVisible(m_popover))
         return false;
-    ContactsSuggestionViewController *controller = suggestionController();
-    KitTableView *table = controller->tableView();
-    const int rows = table->numberOfRows();
-    switch (key) {
-    case Qt::Key_Backspace:
-        // The list goes with the last character; the deletion still happens.
-        if (objectValue(field).join(u',').size() <= 1)
-            m_popover->close();
-        return false;
-    case Qt::Key_Escape:
-        m_popover->close();
-        return false;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        return true;
-    case Qt::Key_Up:
-        highlightSuggestion(*controller, std::max(0, table->selectedRow() - 1));
-        return true;
-    case Qt::Key_Down:
-        highlightSuggestion(*controller, std::min(table->selectedRow() + 1, rows - 1));
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Tab: {
-        if (controller->items().empty())
-            return false;
-        const int row = table->selectedRow() >= 0 ? table->selectedRow() : 0;
-        QPointer<CreateEventRecipientsTableCellView> self(this);
-        controller->shouldSelectRow(row);
-        // A group's refusal is a modal alert: the row may have gone.
-        if (!self)
-            return true;
-        m_popover->close();
-        // Tab moves the focus on after the choice.
-        return key != Qt::Key_Tab;
-    }
-    default:
-        return false;
-    }
+    return suggestions::suggestionKey(*m_popover, *command, &field, m_states, this);
 }
 
 void CreateEventRecipientsTableCellView::setRecipients(QStringList recipients)

@@ -2,6 +2,7 @@
 
 #include "kit/KitTableView.h"
 #include "kit/KitTokenField.h"
+#include "popovers/ContactSuggestionParts.h"
 #include "popovers/ContactsSuggestionViewController.h"
 
 #include "Observables/CompositeDisposable.h"
@@ -31,23 +32,20 @@ struct Contact;
 //
 // While the user types, a pause of searchDebounceSeconds searches the
 // contact and group stores and lists the matching groups, then the first
-// suggestedContactsShown contacts (named ones first) under the field; the
+// contactsuggestions::contactsShown contacts (named ones first) under the field; the
 // arrows move the highlight, Return or Tab chooses it. A chosen contact
 // becomes "Full Name <address>" (the address alone without a name) in place
 // of the typed text and of a token of the same address; a chosen group adds
-// each of its members so, none when it has more than largestGroup. Main
-// thread only.
+// each of its members so, none when it has more than
+// contactsuggestions::largestGroup. Main thread only.
 class CreateEventRecipientsTableCellView : public KitCellView,
                                            public KitTokenFieldDelegate,
                                            public ContactsSuggestionViewControllerDelegate {
 public:
-    static constexpr double searchDebounceSeconds = 0.2;
-    // Typed tokens reach the list this much later, once the field holds them.
-    static constexpr double appendDelaySeconds = 0.01;
-    static constexpr int suggestedContactsShown = 5;
-    static constexpr int suggestionRowHeight = 42;
-    static constexpr int suggestionListMaxHeight = 210;
-    static constexpr int largestGroup = 100;
+    static constexpr double searchDebounceSeconds = contactsuggestions::searchDebounceSeconds;
+    static constexpr double appendDelaySeconds = contactsuggestions::appendDelaySeconds;
+    static constexpr int suggestionRowHeight = contactsuggestions::rowHeight;
+    static constexpr int suggestionListMaxHeight = contactsuggestions::listMaxHeight;
 
     CreateEventRecipientsTableCellView(ContactStore &contactStore, ContactGroupStore &contactGroupStore,
         StateStore &states, QWidget *parent = nullptr);
@@ -88,8 +86,6 @@ protected:
 private:
     void awakeFromNib();
     void setRecipients(QStringList recipients);
-    bool suggestionListVisible() const;
-    void highlightSuggestion(ContactsSuggestionViewController &controller, int row);
 
     ContactStore &m_contactStore;
     ContactGroupStore &m_contactGroupStore;

@@ -1,7 +1,6 @@
 #include "compose/DraftRecipientsView.h"
 
 #include "compose/ComposeDraftView.h"
-#include "controls/Alert.h"
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
 #include "controls/DesignableView.h"
@@ -13,6 +12,7 @@
 #include "kit/LayoutConstant.h"
 #include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
+#include "popovers/ContactSuggestionParts.h"
 #include "state/AppGlobals.h"
 #include "state/HotkeyStore.h"
 #include "state/HotkeyStoreAction.h"
@@ -24,7 +24,6 @@
 #include "Contacts/ContactGroupStore.h"
 #include "Contacts/ContactStore.h"
 #include "Drafts/Draft.h"
-#include "Observables/Scheduler.h"
 #include "SupportingFiles/EmailAddressHelpers.h"
 #include "SupportingFiles/LinkDetector.h"
 #include "SupportingFiles/ShownNames.h"
@@ -121,10 +120,7 @@ bool inOpenWindow(const QWidget *view)
 // is one.
 QStringList recipientTokenList(const KitTokenField &field)
 {
-    QStringList list = field.tokens();
-    if (!field.typedText().isEmpty())
-        list.append(field.typedText());
-    return list;
+    return contactsuggestions::tokenList(field);
 }
 
 QString recipientStringValue(const KitTokenField &field)
@@ -139,23 +135,9 @@ QString bareAddress(const QString &token)
     return extractEmailString(token).trimmed();
 }
 
-// A contact merged from an address alone carries the address as its name:
-// that is no name, for the order of the suggestions and for the token.
-bool hasOwnName(const Contact &contact)
-{
-    return contact.fullName && !contact.fullName->isEmpty()
-        && contact.fullName->compare(contact.email, Qt::CaseInsensitive) != 0;
-}
-
-SuggestedContact suggestionOf(const Contact &contact)
-{
-    SuggestedContact suggested(contact);
-    if (!hasOwnName(contact))
-        suggested.fullName.clear();
-    return suggested;
-}
-
 } // namespace
+
+namespace suggestions = contactsuggestions;
 
 DraftRecipientsView *DraftRecipientsView::create(
     UserStore &userStore, ContactStore &contactStore, ContactGroupStore &contactGroupStore, QWidget *parent)
@@ -305,26 +287,8 @@ void DraftRecipientsView::awakeFromNib()
     if (emails.size() == 1)
         m_fromButton->setEnabled(false);
 
-    QPointer<DraftRecipientsView> self(this);
-    m_forever.add(m_searchStream.asObservable()
-                      .debounce(durationFromSeconds(searchDebounceSeconds), Scheduler::main())
-                      .observeOn(Scheduler::main())
-                      .subscribe([self](const QString &text) {
-                          if (self)
-                              self->searchContacts(text);
-                      }));
-
-    if (ControllerFactory::hasController(
-            ContactsSuggestionViewController::storyboard(), ContactsSuggestionViewController::identifier())) {
-        ViewController *made = ControllerFactory::instantiateViewController(
-            ContactsSuggestionViewController::storyboard(), ContactsSuggestionViewController::identifier());
-        if (auto *suggestions = dynamic_cast<ContactsSuggestionViewController *>(made)) {
-            suggestions->setDelegate(this);
-            m_popover = new PopoverWindowController(suggestions, true, 2.0, false, this);
-        } else {
-            delete made;
-        }
-    }
+    suggestions::searchOnPause(m_forever, m_searchStream, this, [this](const QString &text) { searchContacts(text); });
+    m_popover = suggestions::makePopover(this, this);
     updateHeight();
 }
 
@@ -690,17 +654,8 @@ QStringList DraftRecipientsView::addSuggestedContact(KitTokenField &field, const
     // A contact without an address has nothing to add.
     if (address.isEmpty())
         return {};
-    const QString token = contact.fullName.isEmpty()
-        ? contact.email
-        : contact.fullName + QStringLiteral(" <") + contact.email + QLatin1Char('>');
-    // Only the same address gives way ("ann@x" leaves "joann@x" alone), then
-    // the text being completed.
-    QStringList kept;
-    for (const QString &existing : recipientTokenList(field)) {
-        if (bareAddress(existing) != address && existing != m_substring)
-            kept.append(existing);
-    }
-    kept.append(token);
+    const QString token = suggestions::tokenOf(contact);
+    const QStringList kept = suggestions::replacingAddress(recipientTokenList(field), address, m_substring, token);
     field.setTypedText(QString());
     field.setTokens(kept);
     setRecipientsOf(field, recipientTokenList(field));
@@ -711,16 +666,12 @@ QStringList DraftRecipientsView::addSuggestedContact(KitTokenField &field, const
 
 ContactsSuggestionViewController *DraftRecipientsView::suggestionController() const
 {
-    return m_popover ? dynamic_cast<ContactsSuggestionViewController *>(m_popover->contentViewController()) : nullptr;
+    return suggestions::controllerOf(m_popover);
 }
 
 void DraftRecipientsView::searchContacts(const QString &text)
 {
-    std::vector<Contact> contacts = m_contactStore.fetch(text, std::nullopt);
-    // Named contacts first, each part in the store's order.
-    std::stable_partition(contacts.begin(), contacts.end(), hasOwnName);
-    const std::vector<ContactGroup> groups = m_contactGroupStore.search(text);
-    showSuggestions(text, contacts, groups);
+    showSuggestions(text, suggestions::matchingContacts(m_contactStore, text), m_contactGroupStore.search(text));
 }
 
 void DraftRecipientsView::showSuggestions(
@@ -731,14 +682,7 @@ void DraftRecipientsView::showSuggestions(
     ContactsSuggestionViewController *controller = suggestionController();
     if (!controller) {
         // The From list was shown last: a fresh suggestion list takes its place.
-        ViewController *made = ControllerFactory::hasController(ContactsSuggestionViewController::storyboard(),
-                                   ContactsSuggestionViewController::identifier())
-            ? ControllerFactory::instantiateViewController(
-                ContactsSuggestionViewController::storyboard(), ContactsSuggestionViewController::identifier())
-            : nullptr;
-        controller = dynamic_cast<ContactsSuggestionViewController *>(made);
-        if (!controller)
-            delete made;
+        controller = suggestions::makeController();
         m_popover->setContentViewController(controller);
         if (!controller)
             return;
@@ -747,81 +691,19 @@ void DraftRecipientsView::showSuggestions(
     if (!inOpenWindow(this))
         return;
 
-    std::vector<ContactItem> items;
-    const std::size_t shown = std::min<std::size_t>(contacts.size(), suggestedContactsShown);
-    items.reserve(groups.size() + shown);
-    for (const ContactGroup &group : groups)
-        items.push_back(ContactItem::groupItem(group));
-    for (std::size_t i = 0; i < shown; ++i)
-        items.push_back(ContactItem::contactItem(suggestionOf(contacts[i])));
-    const qint64 rows = qint64(items.size());
-    controller->setQuery(query);
-    controller->update(std::move(items));
+    const int rows = suggestions::fill(*controller, query, contacts, groups);
     if (rows == 0 || query.isEmpty()) {
         m_popover->close();
         return;
     }
-    if (KitTableView *table = controller->tableView())
-        table->selectRowIndexes({ 0 }, false);
-    if (const SuggestedContact *first = controller->items().front().contact())
-        StateStore::sharedInstance().emit(StateStoreAction::ContactEmailSelected { first->email, false });
-    const int height = int(std::min<qint64>(suggestionListMaxHeight, suggestionRowHeight * rows));
+    suggestions::highlight(*controller, 0, StateStore::sharedInstance());
     if (m_activeTokenField)
-        m_popover->showRelativeTo(m_activeTokenField, window(), height);
-}
-
-void DraftRecipientsView::highlightSuggestion(ContactsSuggestionViewController &controller, int row)
-{
-    KitTableView *table = controller.tableView();
-    if (!table || row < 0)
-        return;
-    table->selectRowIndexes({ row }, false);
-    table->scrollRowToVisible(row);
-    if (row < int(controller.items().size())) {
-        if (const SuggestedContact *contact = controller.items()[std::size_t(row)].contact())
-            StateStore::sharedInstance().emit(StateStoreAction::ContactEmailSelected { contact->email, false });
-    }
+        m_popover->showRelativeTo(m_activeTokenField, window(), suggestions::listHeight(rows));
 }
 
 bool DraftRecipientsView::suggestionKey(TextCommand command)
 {
-    ContactsSuggestionViewController *controller = suggestionController();
-    KitTableView *table = controller->tableView();
-    const int rows = table->numberOfRows();
-    switch (command) {
-    case TextCommand::deleteBackward:
-        // The list goes with the last character; the deletion still happens.
-        if (m_activeTokenField && recipientStringValue(*m_activeTokenField).size() <= 1)
-            m_popover->close();
-        return false;
-    case TextCommand::cancelOperation:
-        m_popover->close();
-        return false;
-    case TextCommand::moveLeft:
-    case TextCommand::moveRight:
-        return true;
-    case TextCommand::moveUp:
-        highlightSuggestion(*controller, std::max(0, table->selectedRow() - 1));
-        return true;
-    case TextCommand::moveDown:
-        highlightSuggestion(*controller, std::min(table->selectedRow() + 1, rows - 1));
-        return true;
-    case TextCommand::insertNewline:
-    case TextCommand::insertTab: {
-        if (controller->items().empty())
-            return false;
-        const int row = table->selectedRow() >= 0 ? table->selectedRow() : 0;
-        QPointer<DraftRecipientsView> self(this);
-        controller->shouldSelectRow(row);
-        // A group's refusal is a modal alert: the header may have gone.
-        if (!self)
-            return true;
-        m_popover->close();
-        // Tab moves the focus on after the choice.
-        return command == TextCommand::insertNewline;
-    }
-    }
-    return false;
+    return suggestions::suggestionKey(*m_popover, command, m_activeTokenField, StateStore::sharedInstance(), this);
 }
 
 void DraftRecipientsView::suggestedContactSelected(const SuggestedContact &contact)
@@ -837,16 +719,12 @@ void DraftRecipientsView::suggestedContactSelected(const SuggestedContact &conta
 void DraftRecipientsView::contactGroupSelected(const ContactGroup &group)
 {
     const std::vector<Contact> members = m_contactStore.fetch(group);
-    if (members.size() > std::size_t(largestGroup)) {
-        Alert::show(QStringLiteral("You can't send to that many people at once!"),
-            QStringLiteral("If you're sending to more than 100 people at once, try sending a Campaign instead!"),
-            QStringLiteral("Ok"));
+    if (suggestions::refuseGroupOf(members.size()))
         return;
-    }
     for (const Contact &member : members) {
         if (m_activeTokenField)
-            addSuggestedContact(
-                *m_activeTokenField, suggestionOf(member), int(recipientTokenList(*m_activeTokenField).size()) - 1);
+            addSuggestedContact(*m_activeTokenField, suggestions::suggestionOf(member),
+                int(recipientTokenList(*m_activeTokenField).size()) - 1);
     }
     if (inOpenWindow(this))
         m_subjectTextField->setFocus(Qt::OtherFocusReason);
@@ -875,27 +753,8 @@ void DraftRecipientsView::textDidChange(KitTokenField &)
 
 bool DraftRecipientsView::doCommand(KitTokenField &field, int key)
 {
-    switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return doCommandBySelector(&field, TextCommand::insertNewline);
-    case Qt::Key_Tab:
-        return doCommandBySelector(&field, TextCommand::insertTab);
-    case Qt::Key_Escape:
-        return doCommandBySelector(&field, TextCommand::cancelOperation);
-    case Qt::Key_Up:
-        return doCommandBySelector(&field, TextCommand::moveUp);
-    case Qt::Key_Down:
-        return doCommandBySelector(&field, TextCommand::moveDown);
-    case Qt::Key_Left:
-        return doCommandBySelector(&field, TextCommand::moveLeft);
-    case Qt::Key_Right:
-        return doCommandBySelector(&field, TextCommand::moveRight);
-    case Qt::Key_Backspace:
-        return doCommandBySelector(&field, TextCommand::deleteBackward);
-    default:
-        return false;
-    }
+    const std::optional<TextCommand> command = suggestions::textCommandOf(key);
+    return command && doCommandBySelector(&field, *command);
 }
 
 void DraftRecipientsView::controlTextDidChange()
@@ -930,11 +789,7 @@ void DraftRecipientsView::controlTextDidEndEditing()
 
 bool DraftRecipientsView::suggestionListVisible() const
 {
-    if (!m_popover)
-        return false;
-    auto *suggestions = dynamic_cast<ContactsSuggestionViewController *>(m_popover->contentViewController());
-    return suggestions && suggestions->tableView() && m_popover->window() && m_popover->window()->isVisible()
-        && !m_popover->isClosing();
+    return suggestions::listVisible(m_popover);
 }
 
 bool DraftRecipientsView::doCommandBySelector(QWidget *, TextCommand command)

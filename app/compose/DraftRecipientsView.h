@@ -3,6 +3,7 @@
 #include "controls/SplitView.h"
 #include "controls/TokenField.h"
 #include "kit/KitTokenField.h"
+#include "popovers/ContactSuggestionParts.h"
 #include "popovers/ContactsSuggestionViewController.h"
 #include "popovers/PopoverTableViewController.h"
 
@@ -72,29 +73,14 @@ class DraftRecipientsView : public SplitView,
 
 public:
     // The commands of a field's editing keys.
-    enum class TextCommand {
-        deleteBackward,
-        cancelOperation,
-        moveLeft,
-        moveRight,
-        moveUp,
-        moveDown,
-        insertNewline,
-        insertTab,
-    };
+    using TextCommand = contactsuggestions::TextCommand;
 
     static constexpr double liveResizeSeconds = 0.2;
     static constexpr double revealButtonWidth = 30;
-    // The quiet time after the last completion request before the contacts
-    // are searched.
-    static constexpr double searchDebounceSeconds = 0.2;
-    // The raw text added to a field reaches its list this much later.
-    static constexpr double appendDelaySeconds = 0.01;
-    static constexpr int suggestedContactsShown = 5;
-    static constexpr int suggestionRowHeight = 42;
-    static constexpr int suggestionListMaxHeight = 210;
-    // The most members a group may add at once.
-    static constexpr int largestGroup = 100;
+    static constexpr double searchDebounceSeconds = contactsuggestions::searchDebounceSeconds;
+    static constexpr double appendDelaySeconds = contactsuggestions::appendDelaySeconds;
+    static constexpr int suggestionRowHeight = contactsuggestions::rowHeight;
+    static constexpr int suggestionListMaxHeight = contactsuggestions::listMaxHeight;
 
     // A header laid out and set up (the signed-in user's default sender),
     // over the user (the senders), contact and group stores (the suggestions).
@@ -211,8 +197,8 @@ public:
 
     // ContactsSuggestionViewControllerDelegate: a contact goes into the active
     // field in place of the typed text; a group adds each of its members
-    // (none when it has more than largestGroup), then the subject takes the
-    // focus and the header folds.
+    // (none when it has more than contactsuggestions::largestGroup), then the
+    // subject takes the focus and the header folds.
     void suggestedContactSelected(const SuggestedContact &contact) override;
     void contactGroupSelected(const ContactGroup &group) override;
 
@@ -239,8 +225,6 @@ private:
     bool suggestionListVisible() const;
     ContactsSuggestionViewController *suggestionController() const;
     bool suggestionKey(TextCommand command);
-    // Moves the highlight to row alone and announces a contact row's address.
-    void highlightSuggestion(ContactsSuggestionViewController &controller, int row);
     // The list of the field (To, Cc, Bcc), or none for another field.
     const QStringList *recipientsOf(const KitTokenField &field) const;
     void setRecipientsOf(const KitTokenField &field, const QStringList &recipients);
