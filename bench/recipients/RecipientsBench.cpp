@@ -5,8 +5,7 @@
 // selects of the same rows, decoded into the same values, in the same run.
 #include "BenchSize.h"
 #include "BenchSupport.h"
-#include "RawContacts.h"
-#include "RawGroups.h"
+#include "RecipientBook.h"
 #include "RecipientsHeader.h"
 #include "WebBench.h"
 
@@ -16,17 +15,12 @@
 #include "kit/PopoverWindowController.h"
 #include "popovers/ContactsSuggestionViewController.h"
 
-#include "Base/Store/Cache.h"
-#include "Base/Store/TextFolding.h"
-#include "Contacts/ContactGroup.h"
 #include "Contacts/ContactGroupStore.h"
-#include "Contacts/ContactPatchLevel.h"
 #include "Contacts/ContactStore.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -36,45 +30,7 @@ const long contactCount = bench::benchSize(20000, 1000);
 const long groupCount = bench::benchSize(300, 30);
 // One letter finds about a seventh of the book, three letters a twentieth.
 const QString queries[] = { QStringLiteral("k"), QStringLiteral("kir") };
-
-std::vector<Contact> recipientBook()
-{
-    static const char *givens[] = { "Ada", "Ben", "Cem", "Dora", "Elena", "Farid", "Grace", "Hugo", "Ines", "Jonas",
-        "Kira", "Liam", "Maya", "Nils", "Olga", "Pablo", "Quinn", "Rosa", "Sami", "Tara" };
-    static const char *families[] = { "Novak", "Okafor", "Kowalski", "Murphy", "Reyes", "Eriksen", "Moreau", "Nguyen",
-        "Berger", "Rossi", "Haddad", "Kim", "Patel", "Tanaka", "Ivanova", "Weber", "Garcia", "Schmidt", "Ali", "Lund" };
-    std::vector<Contact> book;
-    book.reserve(std::size_t(contactCount));
-    const QDateTime base(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
-    for (long i = 0; i < contactCount; ++i) {
-        Contact contact;
-        contact.type = ContactType::personal;
-        contact.patchLevel = patchLevel(ContactType::personal);
-        contact.givenName = QString::fromLatin1(givens[i % 20]);
-        contact.familyName = QString::fromLatin1(families[(i / 20) % 20]);
-        contact.fullName = contact.givenName + QLatin1Char(' ') + *contact.familyName;
-        contact.email = contact.givenName.toLower() + QLatin1Char('.') + contact.familyName->toLower()
-            + QString::number(i) + QStringLiteral("@example.invalid");
-        contact.id = QStringLiteral("c%1").arg(i);
-        contact.groups = { QStringLiteral("g%1").arg(i % groupCount) };
-        contact.lastSent = base.addSecs(i);
-        book.push_back(std::move(contact));
-    }
-    return book;
-}
-
-std::vector<ContactGroup> recipientGroups()
-{
-    static const char *words[] = { "Kitchen", "Board", "Kids", "Friends", "Suppliers", "Customers", "Kayak club",
-        "Press", "Kirkwall", "Team" };
-    std::vector<ContactGroup> groups;
-    for (long i = 0; i < groupCount; ++i) {
-        ContactGroup group(QString::fromLatin1(words[i % 10]) + QLatin1Char(' ') + QString::number(i));
-        group.id = QStringLiteral("g%1").arg(i);
-        groups.push_back(std::move(group));
-    }
-    return groups;
-}
+const bench::RecipientBook book { contactCount, groupCount, 0 };
 
 DraftRecipientsView *g_header = nullptr;
 QString g_folder;
@@ -105,22 +61,7 @@ void BM_StoreQueries(benchmark::State &state)
 
 void BM_RawSelects(benchmark::State &state)
 {
-    const QString &query = queries[state.range(0)];
-    static std::unique_ptr<bench::RawContacts> contacts;
-    static std::unique_ptr<bench::RawGroups> groups;
-    if (!contacts) {
-        contacts = std::make_unique<bench::RawContacts>(g_folder + "/raw-contacts.sqlite");
-        contacts->insertAll(recipientBook());
-        groups = std::make_unique<bench::RawGroups>(g_folder + "/raw-groups.sqlite", recipientGroups());
-    }
-    for (auto _ : state) {
-        std::vector<Contact> records = contacts->search(query);
-        std::vector<ContactGroup> found = groups->search(query);
-        benchmark::DoNotOptimize(records.data());
-        benchmark::DoNotOptimize(found.data());
-        if (records.empty() || found.empty())
-            state.SkipWithError("the selects found nothing");
-    }
+    book.measureRawSelects(state, g_folder, queries[state.range(0)]);
 }
 
 } // namespace
@@ -129,11 +70,8 @@ int main(int argc, char **argv)
 {
     const bench::WebBenchApplication application(argc, argv);
     g_folder = application.home();
-    if (!Cache::sharedInstance().saveBatch(recipientBook(), true)
-        || !Cache::sharedInstance().saveBatch(recipientGroups(), true)) {
-        std::fprintf(stderr, "the contacts could not be stored\n");
+    if (!book.store())
         return 1;
-    }
     ContactsSuggestionViewController::registerController();
     QWidget window;
     g_header = bench::showRecipientsHeader(window);
