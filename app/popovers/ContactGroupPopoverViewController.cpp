@@ -3,17 +3,16 @@
 #include "controls/Alert.h"
 #include "controls/ColorPalette.h"
 #include "controls/DesignableView.h"
-#include "controls/TableRowView.h"
 #include "controls/TableView.h"
 #include "controls/TextField.h"
 #include "popovers/ContactGroupTableCellView.h"
+#include "popovers/FilterPickerParts.h"
 
 #include "Contacts/ContactGroupStore.h"
 #include "Observables/Scheduler.h"
 #include "Team/TeamStore.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -47,16 +46,7 @@ void ContactGroupPopoverViewController::sortByName(std::vector<ContactGroup> &gr
 {
     // Each name lower-cased once, not at every comparison: 2,000 groups are
     // sorted at each keystroke.
-    std::vector<std::pair<QString, size_t>> keys;
-    keys.reserve(groups.size());
-    for (size_t i = 0; i < groups.size(); ++i)
-        keys.emplace_back(groups[i].name.toLower(), i);
-    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::vector<ContactGroup> sorted;
-    sorted.reserve(groups.size());
-    for (const auto &key : keys)
-        sorted.push_back(std::move(groups[key.second]));
-    groups = std::move(sorted);
+    filterpicker::sortByKey(groups, [](const ContactGroup &group) { return group.name.toLower(); });
 }
 
 QWidget *ContactGroupPopoverViewController::loadView()
@@ -71,44 +61,15 @@ QWidget *ContactGroupPopoverViewController::loadView()
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(0);
 
-    m_textField = new TextField;
+    m_textField = filterpicker::makeFilterField(QStringLiteral("Add to a group, or type a new one"));
     m_textField->setObjectName(QStringLiteral("groupFilterField"));
-    m_textField->setUsesSingleLineMode(true);
-    m_textField->setFrameShape(QFrame::NoFrame);
-    m_textField->setPlaceholderText(QStringLiteral("Add to a group, or type a new one"));
-    m_textField->setPlaceholderTextColor(QColor(255, 255, 255, 128));
-    QPalette fieldColors = m_textField->palette();
-    fieldColors.setColor(QPalette::Base, Qt::transparent);
-    fieldColors.setColor(QPalette::Text, ColorPalette::white());
-    m_textField->setPalette(fieldColors);
-    m_textField->setTextColor(ColorPalette::white());
-    m_textField->setInsertionPointColor(ColorPalette::white());
-    m_textField->setFixedHeight(30);
     m_textField->installEventFilter(this);
     QObject::connect(m_textField, &QTextEdit::textChanged, this, [this] { controlTextDidChange(); });
-    auto *fieldRow = new QHBoxLayout;
-    fieldRow->setContentsMargins(8, 0, 8, 0);
-    fieldRow->addWidget(m_textField);
-    layout->addLayout(fieldRow);
-    auto *rule = new QWidget;
-    rule->setFixedHeight(1);
-    rule->setAutoFillBackground(true);
-    QPalette ruleColors = rule->palette();
-    ruleColors.setColor(QPalette::Window, QColor(255, 255, 255, 70));
-    rule->setPalette(ruleColors);
-    layout->addWidget(rule);
+    filterpicker::addFieldRow(*layout, m_textField);
 
-    m_tableView = new TableView;
+    m_tableView
+        = filterpicker::makeTable(ColorPalette::blue(), rowHeight, ContactGroupTableCellView::identifier(), width);
     m_tableView->setObjectName(QStringLiteral("groupPickerTable"));
-    m_tableView->setFrameShape(QFrame::NoFrame);
-    m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette tableColors = m_tableView->viewport()->palette();
-    tableColors.setColor(QPalette::Window, ColorPalette::blue());
-    tableColors.setColor(QPalette::Base, ColorPalette::blue());
-    m_tableView->viewport()->setPalette(tableColors);
-    m_tableView->viewport()->setAutoFillBackground(true);
-    m_tableView->setRowHeight(rowHeight);
-    m_tableView->addColumn(ContactGroupTableCellView::identifier(), width);
     m_tableView->registerCell(ContactGroupTableCellView::identifier(), [] { return new ContactGroupTableCellView; });
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
@@ -144,8 +105,7 @@ QString ContactGroupPopoverViewController::filterText() const
 
 int ContactGroupPopoverViewController::numberOfRows(KitTableView *)
 {
-    const int count = int(m_items.size());
-    return filterText().isEmpty() ? std::max(count, 1) : count + 1;
+    return filterpicker::rowCount(int(m_items.size()), !filterText().isEmpty());
 }
 
 QWidget *ContactGroupPopoverViewController::viewFor(KitTableView *table, int, int row)
@@ -162,9 +122,7 @@ QWidget *ContactGroupPopoverViewController::viewFor(KitTableView *table, int, in
 
 KitRowView *ContactGroupPopoverViewController::rowViewForRow(KitTableView *table, int row)
 {
-    QColor selected = ColorPalette::translucentMist();
-    selected.setAlphaF(0.5);
-    return new TableRowView(row, table, selected, ColorPalette::translucentMist(), Qt::transparent);
+    return filterpicker::rowView(table, row);
 }
 
 std::optional<double> ContactGroupPopoverViewController::heightOfRow(KitTableView *, int)
@@ -227,18 +185,11 @@ bool ContactGroupPopoverViewController::doCommand(Command command)
         return false;
     const int highlighted = m_tableView->selectedRowIndexes().empty() ? -1 : m_tableView->selectedRow();
     const int rows = m_tableView->numberOfRows();
-    switch (command) {
-    case Command::moveUp:
-        m_tableView->selectRowIndexes({ std::max(highlighted - 1, 0) }, false);
-        return true;
-    case Command::moveDown:
-        m_tableView->selectRowIndexes({ highlighted + 1 < rows ? highlighted + 1 : rows - 1 }, false);
-        return true;
-    case Command::insertNewline:
+    if (command == Command::insertNewline)
         choose(highlighted < 0 ? 0 : highlighted);
-        return true;
-    }
-    return false;
+    else
+        m_tableView->selectRowIndexes({ filterpicker::movedRow(command, highlighted, rows) }, false);
+    return true;
 }
 
 void ContactGroupPopoverViewController::controlTextDidChange()
@@ -257,17 +208,8 @@ bool ContactGroupPopoverViewController::eventFilter(QObject *watched, QEvent *ev
     // Compared as a plain widget: a field being destroyed is no longer of
     // its class.
     if (event->type() == QEvent::KeyPress && watched == m_fieldWidget.data()) {
-        switch (static_cast<QKeyEvent *>(event)->key()) {
-        case Qt::Key_Up:
-            return doCommand(Command::moveUp);
-        case Qt::Key_Down:
-            return doCommand(Command::moveDown);
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return doCommand(Command::insertNewline);
-        default:
-            break;
-        }
+        if (const std::optional<Command> command = filterpicker::commandOf(static_cast<QKeyEvent *>(event)->key()))
+            return doCommand(*command);
     }
     return ViewController::eventFilter(watched, event);
 }

@@ -3,6 +3,7 @@
 #include "controls/TableView.h"
 #include "kit/KitTableView.h"
 #include "kit/ViewController.h"
+#include "popovers/FilterPickerParts.h"
 
 #include "Contacts/ContactGroup.h"
 
@@ -56,7 +57,7 @@ public:
     TextField *textField();
     TableView *tableView();
 
-    enum class Command { moveUp, moveDown, insertNewline };
+    using Command = filterpicker::Command;
     // The field's keys; false: not handled, the field's own way.
     bool doCommand(Command command);
     // The items afresh for the field's text, the table reloaded, row 0

@@ -3,16 +3,15 @@
 #include "controls/ColorPalette.h"
 #include "controls/DesignableView.h"
 #include "controls/ElidedLabel.h"
-#include "controls/TableRowView.h"
 #include "controls/TableView.h"
 #include "controls/TextField.h"
+#include "popovers/FilterPickerParts.h"
 
 #include "User/List.h"
 #include "User/Session/UserStore.h"
 #include "User/User.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -59,44 +58,12 @@ QWidget *ListsViewController::loadView()
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(0);
 
-    m_textField = new TextField;
-    m_textField->setUsesSingleLineMode(true);
-    m_textField->setFrameShape(QFrame::NoFrame);
-    m_textField->setPlaceholderText(QStringLiteral("Move to a list, or type a new one"));
-    m_textField->setPlaceholderTextColor(QColor(255, 255, 255, 128));
-    QPalette fieldColors = m_textField->palette();
-    fieldColors.setColor(QPalette::Base, Qt::transparent);
-    fieldColors.setColor(QPalette::Text, ColorPalette::white());
-    m_textField->setPalette(fieldColors);
-    m_textField->setTextColor(ColorPalette::white());
-    m_textField->setInsertionPointColor(ColorPalette::white());
-    m_textField->setFixedHeight(30);
+    m_textField = filterpicker::makeFilterField(QStringLiteral("Move to a list, or type a new one"));
     m_textField->installEventFilter(this);
     QObject::connect(m_textField, &QTextEdit::textChanged, this, [this] { filterDidChange(); });
-    // Inset as the rows' texts are.
-    auto *fieldRow = new QHBoxLayout;
-    fieldRow->setContentsMargins(8, 0, 8, 0);
-    fieldRow->addWidget(m_textField);
-    layout->addLayout(fieldRow);
-    // A faint rule between the field and the lists.
-    auto *rule = new QWidget;
-    rule->setFixedHeight(1);
-    rule->setAutoFillBackground(true);
-    QPalette ruleColors = rule->palette();
-    ruleColors.setColor(QPalette::Window, QColor(255, 255, 255, 70));
-    rule->setPalette(ruleColors);
-    layout->addWidget(rule);
+    filterpicker::addFieldRow(*layout, m_textField);
 
-    m_tableView = new TableView;
-    m_tableView->setFrameShape(QFrame::NoFrame);
-    m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette tableColors = m_tableView->viewport()->palette();
-    tableColors.setColor(QPalette::Window, ColorPalette::magenta());
-    tableColors.setColor(QPalette::Base, ColorPalette::magenta());
-    m_tableView->viewport()->setPalette(tableColors);
-    m_tableView->viewport()->setAutoFillBackground(true);
-    m_tableView->setRowHeight(rowHeight);
-    m_tableView->addColumn(cellIdentifier(), width);
+    m_tableView = filterpicker::makeTable(ColorPalette::magenta(), rowHeight, cellIdentifier(), width);
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
     layout->addWidget(m_tableView, 1);
@@ -141,27 +108,21 @@ std::vector<std::shared_ptr<List>> ListsViewController::lists() const
     if (!user)
         return {};
     const QString filter = filterText().toLower();
-    std::vector<std::pair<QList<uint>, std::shared_ptr<List>>> keyed;
+    std::vector<std::shared_ptr<List>> shown;
     for (const std::shared_ptr<List> &list : user->lists()) {
         if (!list || list->status() == ListStatus::deleting)
             continue;
-        const QString name = list->name();
-        if (!filter.isEmpty() && !name.toLower().contains(filter))
+        if (!filter.isEmpty() && !list->name().toLower().contains(filter))
             continue;
-        keyed.emplace_back(listPickerSortKey(name), list);
+        shown.push_back(list);
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::vector<std::shared_ptr<List>> sorted;
-    sorted.reserve(keyed.size());
-    for (auto &entry : keyed)
-        sorted.push_back(std::move(entry.second));
-    return sorted;
+    filterpicker::sortByKey(shown, [](const std::shared_ptr<List> &list) { return listPickerSortKey(list->name()); });
+    return shown;
 }
 
 int ListsViewController::numberOfRows(KitTableView *)
 {
-    const int count = int(lists().size());
-    return filterText().isEmpty() ? std::max(count, 1) : count + 1;
+    return filterpicker::rowCount(int(lists().size()), !filterText().isEmpty());
 }
 
 QWidget *ListsViewController::viewFor(KitTableView *table, int, int row)
@@ -193,9 +154,7 @@ QWidget *ListsViewController::viewFor(KitTableView *table, int, int row)
 
 KitRowView *ListsViewController::rowViewForRow(KitTableView *table, int row)
 {
-    QColor selected = ColorPalette::translucentMist();
-    selected.setAlphaF(0.5);
-    return new TableRowView(row, table, selected, ColorPalette::translucentMist(), Qt::transparent);
+    return filterpicker::rowView(table, row);
 }
 
 std::optional<double> ListsViewController::heightOfRow(KitTableView *, int)
@@ -235,18 +194,11 @@ bool ListsViewController::doCommand(Command command)
         return false;
     const int selected = m_tableView->selectedRow();
     const int rows = m_tableView->numberOfRows();
-    switch (command) {
-    case Command::moveUp:
-        m_tableView->selectRowIndexes({ std::max(selected - 1, 0) }, false);
-        return true;
-    case Command::moveDown:
-        m_tableView->selectRowIndexes({ selected + 1 < rows ? selected + 1 : rows - 1 }, false);
-        return true;
-    case Command::insertNewline:
+    if (command == Command::insertNewline)
         choose(selected < 0 ? 0 : selected);
-        return true;
-    }
-    return false;
+    else
+        m_tableView->selectRowIndexes({ filterpicker::movedRow(command, selected, rows) }, false);
+    return true;
 }
 
 void ListsViewController::filterDidChange()
@@ -282,17 +234,8 @@ bool ListsViewController::eventFilter(QObject *watched, QEvent *event)
         const auto *key = static_cast<QKeyEvent *>(event);
         // Arrows and Return belong to the table: the field never takes a
         // line break. Escape and the rest go on.
-        switch (key->key()) {
-        case Qt::Key_Up:
-            return doCommand(Command::moveUp);
-        case Qt::Key_Down:
-            return doCommand(Command::moveDown);
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return doCommand(Command::insertNewline);
-        default:
-            break;
-        }
+        if (const std::optional<Command> command = filterpicker::commandOf(key->key()))
+            return doCommand(*command);
     }
     return ViewController::eventFilter(watched, event);
 }

@@ -2,6 +2,7 @@
 
 #include "kit/KitTableView.h"
 #include "kit/ViewController.h"
+#include "popovers/FilterPickerParts.h"
 
 #include <QPointer>
 #include <QString>
@@ -48,7 +49,7 @@ public:
     static constexpr int height = 290;
 
     // The commands the filter field's keys give.
-    enum class Command { moveUp, moveDown, insertNewline };
+    using Command = filterpicker::Command;
 
     explicit ListsViewController(UserStore &userStore, QObject *parent = nullptr);
     ~ListsViewController() override;
