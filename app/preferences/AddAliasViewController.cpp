@@ -180,7 +180,7 @@ void AddAliasViewController::setLoading(bool loading)
         m_progress->stopAnimation();
         m_progress->hide();
     }
-    m_addAlias->setText(loading ? QString()
+    m_addAlias->setText(loading    ? QString()
             : m_type == Type::new_ ? QStringLiteral("Add Alias")
                                    : QStringLiteral("Save Changes"));
     m_addAlias->setEnabled(!loading);

@@ -56,8 +56,8 @@ AutoReplyTableCellView::AutoReplyTableCellView(UserStore &users, QWidget *parent
             if (!self)
                 return;
             self->m_pending.dispose();
-            self->m_pending.add(Scheduler::main().scheduleAfter(durationFromSeconds(debounceMilliseconds / 1000.0),
-                [self, edit] {
+            self->m_pending.add(
+                Scheduler::main().scheduleAfter(durationFromSeconds(debounceMilliseconds / 1000.0), [self, edit] {
                     if (!self)
                         return;
                     self->m_users.setAutoReply(edit.second, true, edit.first)

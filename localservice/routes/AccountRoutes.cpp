@@ -116,7 +116,8 @@ Outcome patchAccount(Context &context, const Call &call, const QString &id)
                 QJsonObject {
                     { QStringLiteral("autoBcc"), QStringLiteral("Please enter a valid email address.") } } } },
             {}, {} };
-    if (call.json.toObject().contains(QLatin1String("autoReply")) && !isAutoReply(call.json[QLatin1String("autoReply")]))
+    if (call.json.toObject().contains(QLatin1String("autoReply"))
+        && !isAutoReply(call.json[QLatin1String("autoReply")]))
         return fieldRefusal(
             QStringLiteral("autoReply"), QStringLiteral("An automatic reply needs \"enabled\" and a \"body\"."));
     const qsizetype index = accountIndex(*context.user, id);

@@ -100,7 +100,11 @@ TEST_F(EndToEndTest, TheAliasWindowAddsAnAliasAndTheReplyRowSavesTheReply)
     click(reply->checkbox(), QPoint(8, reply->checkbox()->height() / 2));
     ASSERT_TRUE(waitFor([&] {
         run(100ms);
-        return aliasSheetServiceMailbox(QStringLiteral("google")).value("autoReply").toObject().value("enabled").toBool();
+        return aliasSheetServiceMailbox(QStringLiteral("google"))
+            .value("autoReply")
+            .toObject()
+            .value("enabled")
+            .toBool();
     }));
     run(500ms);
     MessageWebView *view = reply->editor()->webView();

@@ -107,16 +107,21 @@ protected:
     // Loaded, every command answered and the first content reported.
     void settle(EmbeddedHTMLEditor *editor)
     {
-        ASSERT_TRUE(waitFor([&] {
-            run(16ms);
-            MessageWebView *view = editor->webView();
-            return view && view->bridge() && view->bridge()->isAttached() && view->bridge()->pendingCount() == 0
-                && view->focusProxy() && editor->bodyHtml();
-        }, 5s)) << "view " << (editor->webView() != nullptr) << " attached "
-                 << (editor->webView() && editor->webView()->bridge() && editor->webView()->bridge()->isAttached())
-                 << " pending " << (editor->webView() && editor->webView()->bridge() ? editor->webView()->bridge()->pendingCount() : -1)
-                 << " proxy " << (editor->webView() && editor->webView()->focusProxy())
-                 << " state " << (editor->webView() ? QJsonDocument(editor->webView()->lastStateJson()).toJson().toStdString() : std::string());
+        ASSERT_TRUE(waitFor(
+            [&] {
+                run(16ms);
+                MessageWebView *view = editor->webView();
+                return view && view->bridge() && view->bridge()->isAttached() && view->bridge()->pendingCount() == 0
+                    && view->focusProxy() && editor->bodyHtml();
+            },
+            5s))
+            << "view " << (editor->webView() != nullptr) << " attached "
+            << (editor->webView() && editor->webView()->bridge() && editor->webView()->bridge()->isAttached())
+            << " pending "
+            << (editor->webView() && editor->webView()->bridge() ? editor->webView()->bridge()->pendingCount() : -1)
+            << " proxy " << (editor->webView() && editor->webView()->focusProxy()) << " state "
+            << (editor->webView() ? QJsonDocument(editor->webView()->lastStateJson()).toJson().toStdString()
+                                  : std::string());
     }
     static QString content(EmbeddedHTMLEditor *editor)
     {
@@ -125,7 +130,8 @@ protected:
     }
     static bool editable(EmbeddedHTMLEditor *editor)
     {
-        return pageValue(editor->webView()->page(), QStringLiteral("document.getElementById('ov-content').isContentEditable"))
+        return pageValue(
+            editor->webView()->page(), QStringLiteral("document.getElementById('ov-content').isContentEditable"))
             .toBool();
     }
     // Clicks the end of the content and types, waiting for the report.
@@ -258,8 +264,8 @@ TEST_P(EditorContractTest, LinksOpenOutsideOnlyForTheWebAndTheContentStays)
             return opened.opened.size() > was;
         })) << id;
     }
-    EXPECT_EQ(opened.opened,
-        (std::vector<QUrl> { QUrl("https://example.invalid/a"), QUrl("https://example.invalid/b") }));
+    EXPECT_EQ(
+        opened.opened, (std::vector<QUrl> { QUrl("https://example.invalid/a"), QUrl("https://example.invalid/b") }));
     EXPECT_EQ(editor->webView()->url(), page);
     EXPECT_EQ(content(editor), before);
     EXPECT_NE(pageValue(editor->webView()->page(), "document.title").toString(), "1");
@@ -432,7 +438,8 @@ TEST_F(EditorsTest, ARefusedEditKeepsTheTypingAndPutsTheRecordBack)
     }));
     EXPECT_EQ(sent("PATCH", editorsAccountsPath + "/alias").size(), 1u);
     EXPECT_EQ(opened->addAliasButton()->text(), QStringLiteral("Save Changes"));
-    EXPECT_TRUE(opened->errorLabel()->text().startsWith(QStringLiteral("⚠️ "))) << opened->errorLabel()->text().toStdString();
+    EXPECT_TRUE(opened->errorLabel()->text().startsWith(QStringLiteral("⚠️ ")))
+        << opened->errorLabel()->text().toStdString();
     EXPECT_FALSE(opened->errorLabel()->isHidden());
     EXPECT_FALSE(opened->progressIndicator()->isAnimating());
     EXPECT_EQ(opened->emailTextField()->text(), QStringLiteral("renamed@orvanta-demo.invalid"));
@@ -522,7 +529,8 @@ TEST_F(EditorsTest, TypingSavesOnceASecondAfterTheLastKeyAndATickDropsAWaitingSa
     ASSERT_EQ(saves.size(), 1u);
     const QJsonObject reply = saves[0].value("autoReply").toObject();
     EXPECT_TRUE(reply.value("enabled").toBool());
-    EXPECT_TRUE(reply.value("body").toString().contains("Stored replyabcde")) << reply.value("body").toString().toStdString();
+    EXPECT_TRUE(reply.value("body").toString().contains("Stored replyabcde"))
+        << reply.value("body").toString().toStdString();
 
     // Ticking on saves at once, enabled, with the current text.
     row->checkbox()->click();
