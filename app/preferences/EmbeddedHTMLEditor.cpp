@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QMimeData>
 #include <QUrl>
@@ -101,8 +102,13 @@ void EmbeddedHTMLEditor::webViewDidFinishLoad(MessageWebView *view)
 {
     if (isCurrent(view))
         takeContent(view);
-    if (isCurrent(view) && m_options.editable)
+    if (isCurrent(view) && m_options.editable) {
         view->sendCommand(QStringLiteral("setContentEditable"), QJsonObject { { QStringLiteral("value"), "true" } });
+        // The engine rings an editable block in its focus colour; the field's frame already shows it.
+        view->sendCommand(QStringLiteral("addStyleSheet"),
+            QJsonObject {
+                { QStringLiteral("rules"), QJsonArray { QStringLiteral(":focus {outline: none !important;}") } } });
+    }
 }
 
 void EmbeddedHTMLEditor::webViewDidBeginEditing(MessageWebView *view)
