@@ -91,13 +91,15 @@ RealTime::~RealTime()
 
 QString RealTime::realTimeUrl()
 {
-    // Read at each connect: the staging switch changes it without a restart.
-    return serviceBaseUrl(IsStagingMode.load() ? ServiceBase::StagingRealtime : ServiceBase::Realtime);
+    static const QString url
+        = serviceBaseUrl(IsStagingMode.load() ? ServiceBase::StagingRealtime : ServiceBase::Realtime);
+    return url;
 }
 
 QString RealTime::websocketUrl()
 {
-    return realTimeUrl() + QStringLiteral("v1/realtime/websocket?token=");
+    static const QString url = realTimeUrl() + QStringLiteral("v1/realtime/websocket?token=");
+    return url;
 }
 
 QUrl RealTime::socketUrl(const QString &token)

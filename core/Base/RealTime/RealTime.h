@@ -71,7 +71,7 @@ public:
     ~RealTime() override;
 
     // The realtime base (ServiceBase::Realtime, or the staging one), and the
-    // websocket address up to the token; both as the service is now chosen.
+    // websocket address up to the token; both fixed at their first use.
     static QString realTimeUrl();
     static QString websocketUrl();
     // The address for token, the token percent-encoded.

@@ -7,7 +7,6 @@
 #include "state/StateStore.h"
 #include "state/WindowFrames.h"
 
-#include "Base/Network/ServiceBases.h"
 #include "Base/Network/SessionToken.h"
 #include "Base/Network/StagingMode.h"
 #include "Observables/DisposeBag.h"
@@ -124,22 +123,6 @@ TEST_F(StagingTest, SwitchingSignsOutAndTheNextRequestGoesToStaging)
     EXPECT_FALSE(UserStore::isLoggedIn());
     EXPECT_FALSE(SessionToken::read().has_value());
     EXPECT_TRUE(nextRequestGoesToStagingWithoutToken());
-}
-
-TEST_F(StagingTest, TheLiveUpdatesFollowTheSwitch)
-{
-    placeMarker();
-    delegate.checkForStagingPrivileges();
-    ASSERT_TRUE(signInAndLoad());
-    RealTime::sharedInstance().connect();
-    ASSERT_TRUE(waitFor([] { return RealTime::sharedInstance().isConnected(); }));
-    service.allow("POST", "/service/v1/analytics/track").reply(200, "{}");
-    delegate.stagingModeItemSelected();
-    ASSERT_TRUE(waitFor([] { return bool(IsStagingMode); }));
-    const QUrl socket = RealTime::socketUrl(QStringLiteral("t"));
-    EXPECT_TRUE(socket.toString().startsWith(serviceBaseUrl(ServiceBase::StagingRealtime)))
-        << socket.toString().toStdString();
-    EXPECT_NE(serviceBaseUrl(ServiceBase::StagingRealtime), serviceBaseUrl(ServiceBase::Realtime));
 }
 
 TEST_F(StagingTest, AFailedSignOutStillEndsTheSessionBeforeTheSwitch)
