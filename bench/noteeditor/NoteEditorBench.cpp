@@ -21,6 +21,7 @@
 #include "Team/TeamStore.h"
 #include "User/Session/UserStore.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -35,11 +36,14 @@ using namespace orvanta;
 namespace {
 
 long g_keys = 300;
+// Ten lines whatever the size, so the editor always has to grow.
+long g_lineEvery = 30;
 
-// The key of the index'th stroke: a letter or space, a line break every 30.
+// The key of the index'th stroke: a letter or space, and a line break
+// ending each tenth of the strokes.
 QKeyEvent keyEvent(QEvent::Type type, long index)
 {
-    if (index % 30 == 29)
+    if (index % g_lineEvery == g_lineEvery - 1)
         return QKeyEvent(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     static const QString letters = QStringLiteral("call back on monday about the plan ");
     const QChar letter = letters.at(int(index % letters.size()));
@@ -112,9 +116,12 @@ void BM_NoteEditorTyping(benchmark::State &state)
             }
         }
         state.PauseTiming();
-        if (!(composer.heightConstraint()->target() > expanded))
-            state.SkipWithError("the editor did not grow with its body");
+        const bool grew = composer.heightConstraint()->target() > expanded;
         view->cleanup();
+        if (!grew) {
+            state.SkipWithError("the editor did not grow with its body");
+            return;
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * g_keys);
@@ -175,6 +182,7 @@ int main(int argc, char **argv)
 {
     const bench::WebBenchApplication application(argc, argv);
     g_keys = bench::benchSize(300, 30);
+    g_lineEvery = std::max(1L, g_keys / 10);
     {
         const int repetitions = int(bench::benchSize(5, 1));
         bench::medianOf(benchmark::RegisterBenchmark("note_editor_typing", BM_NoteEditorTyping),
