@@ -449,6 +449,10 @@ TEST_F(CalendarInviteCardTest, AReplyTheUsersOwnMeetingAndAFileWithNoEventShowNo
         card->configure(c.file);
         EXPECT_FALSE(open());
         ASSERT_TRUE(waitFor([&] { return QFile::exists(c.file->expectedFilePath()); }));
+        // A lookup goes out on a connection of its own: wait for the service to
+        // have it rather than for the queues to empty.
+        if (c.calendarRequests > 0)
+            ASSERT_TRUE(waitFor([&] { return calendarRequests() - before >= c.calendarRequests; }));
         ASSERT_NO_FATAL_FAILURE(settle());
         EXPECT_FALSE(open());
         EXPECT_FALSE(card->calendarEvent());
