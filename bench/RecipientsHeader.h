@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compose/DraftRecipientsView.h"
+#include "state/StateStore.h"
 
 #include "Contacts/ContactGroupStore.h"
 #include "Contacts/ContactStore.h"
@@ -18,8 +19,8 @@ inline DraftRecipientsView *showRecipientsHeader(QWidget &window)
 {
     window.resize(900, 600);
     auto *layout = new QVBoxLayout(&window);
-    DraftRecipientsView *header = DraftRecipientsView::create(
-        UserStore::sharedInstance(), ContactStore::instance(), ContactGroupStore::instance());
+    DraftRecipientsView *header = DraftRecipientsView::create(UserStore::sharedInstance(), ContactStore::instance(),
+        ContactGroupStore::instance(), StateStore::sharedInstance());
     layout->addWidget(header, 0, Qt::AlignTop);
     layout->addStretch(1);
     window.show();

@@ -265,8 +265,8 @@ ComposeDraftView::~ComposeDraftView()
 
 void ComposeDraftView::buildTree()
 {
-    setRecipientsView(
-        DraftRecipientsView::create(m_stores.userStore(), m_stores.contactStore(), m_stores.contactGroupStore(), this));
+    setRecipientsView(DraftRecipientsView::create(
+        m_stores.userStore(), m_stores.contactStore(), m_stores.contactGroupStore(), m_stores.stateStore(), this));
 
     auto *container = new QWidget(this);
     container->setObjectName(QStringLiteral("webViewContainer"));

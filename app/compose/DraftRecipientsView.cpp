@@ -139,20 +139,21 @@ QString bareAddress(const QString &token)
 
 namespace suggestions = contactsuggestions;
 
-DraftRecipientsView *DraftRecipientsView::create(
-    UserStore &userStore, ContactStore &contactStore, ContactGroupStore &contactGroupStore, QWidget *parent)
+DraftRecipientsView *DraftRecipientsView::create(UserStore &userStore, ContactStore &contactStore,
+    ContactGroupStore &contactGroupStore, StateStore &states, QWidget *parent)
 {
-    auto *view = new DraftRecipientsView(userStore, contactStore, contactGroupStore, parent);
+    auto *view = new DraftRecipientsView(userStore, contactStore, contactGroupStore, states, parent);
     view->awakeFromNib();
     return view;
 }
 
-DraftRecipientsView::DraftRecipientsView(
-    UserStore &userStore, ContactStore &contactStore, ContactGroupStore &contactGroupStore, QWidget *parent)
+DraftRecipientsView::DraftRecipientsView(UserStore &userStore, ContactStore &contactStore,
+    ContactGroupStore &contactGroupStore, StateStore &states, QWidget *parent)
     : SplitView(Qt::Vertical, parent)
     , m_userStore(userStore)
     , m_contactStore(contactStore)
     , m_contactGroupStore(contactGroupStore)
+    , m_states(states)
 {
     setObjectName(QStringLiteral("draftRecipientsView"));
     buildRows();
@@ -456,7 +457,7 @@ QString DraftRecipientsView::summaryText() const
 
 void DraftRecipientsView::summaryButtonPressed()
 {
-    if (!StateStore::sharedInstance().inOnboarding())
+    if (!m_states.inOnboarding())
         showExpanded(true);
 }
 
@@ -583,7 +584,7 @@ QStringList DraftRecipientsView::shouldAddObjects(KitTokenField &field, const QS
     const QString typedText = extractEmailString(objects.last());
     const QList<LinkDetector::Match> typedLinks = LinkDetector::matches(typedText);
     if (typedLinks.size() == 1 && typedLinks.first().scheme() == QLatin1String("mailto"))
-        StateStore::sharedInstance().emit(StateStoreAction::ContactEmailSelected {
+        m_states.emit(StateStoreAction::ContactEmailSelected {
             QString(typedLinks.first().url).remove(QStringLiteral("mailto:")), false });
 
     // One field per address: what is added here leaves the other two.
@@ -696,14 +697,14 @@ void DraftRecipientsView::showSuggestions(
         m_popover->close();
         return;
     }
-    suggestions::highlight(*controller, 0, StateStore::sharedInstance());
+    suggestions::highlight(*controller, 0, m_states);
     if (m_activeTokenField)
         m_popover->showRelativeTo(m_activeTokenField, window(), suggestions::listHeight(rows));
 }
 
 bool DraftRecipientsView::suggestionKey(TextCommand command)
 {
-    return suggestions::suggestionKey(*m_popover, command, m_activeTokenField, StateStore::sharedInstance(), this);
+    return suggestions::suggestionKey(*m_popover, command, m_activeTokenField, m_states, this);
 }
 
 void DraftRecipientsView::suggestedContactSelected(const SuggestedContact &contact)

@@ -30,6 +30,7 @@ class ContactStore;
 class DesignableView;
 class ElidedLabel;
 class PopoverWindowController;
+class StateStore;
 class UserStore;
 struct Contact;
 struct Draft;
@@ -83,9 +84,10 @@ public:
     static constexpr int suggestionListMaxHeight = contactsuggestions::listMaxHeight;
 
     // A header laid out and set up (the signed-in user's default sender),
-    // over the user (the senders), contact and group stores (the suggestions).
+    // over the user (the senders), contact and group stores (the suggestions)
+    // and the state bus it tells of chosen addresses and keys.
     static DraftRecipientsView *create(UserStore &userStore, ContactStore &contactStore,
-        ContactGroupStore &contactGroupStore, QWidget *parent = nullptr);
+        ContactGroupStore &contactGroupStore, StateStore &states, QWidget *parent = nullptr);
     ~DraftRecipientsView() override;
 
     bool expanded() const { return m_expanded; }
@@ -209,8 +211,8 @@ protected:
 private:
     enum class KeyEquivalent { none, templates, cc, bcc };
 
-    DraftRecipientsView(
-        UserStore &userStore, ContactStore &contactStore, ContactGroupStore &contactGroupStore, QWidget *parent);
+    DraftRecipientsView(UserStore &userStore, ContactStore &contactStore, ContactGroupStore &contactGroupStore,
+        StateStore &states, QWidget *parent);
     void buildRows();
     void awakeFromNib();
     void splitViewDidFinishDraggingDivider(SplitView *) override { }
@@ -236,6 +238,7 @@ private:
     UserStore &m_userStore;
     ContactStore &m_contactStore;
     ContactGroupStore &m_contactGroupStore;
+    StateStore &m_states;
     bool m_expanded = true;
     QStringList m_toRecipients;
     QStringList m_ccRecipients;

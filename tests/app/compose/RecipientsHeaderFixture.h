@@ -102,7 +102,7 @@ protected:
     DraftRecipientsView *createHeader(QWidget *parent = nullptr)
     {
         return DraftRecipientsView::create(
-            stores->userStore(), stores->contactStore(), stores->contactGroupStore(), parent);
+            stores->userStore(), stores->contactStore(), stores->contactGroupStore(), stores->stateStore(), parent);
     }
     DraftRecipientsView *makeHeader()
     {

@@ -342,8 +342,8 @@ TEST(RecipientsHeaderWithoutListsTest, NoSuggestionListMeansNoPopoverAndNoFromLi
     const std::shared_ptr<TestCoreConfiguration> configuration = TestCoreConfiguration::configure();
     signIn(recipientsHeaderUser);
     QWidget holder;
-    DraftRecipientsView *bare = DraftRecipientsView::create(
-        UserStore::sharedInstance(), ContactStore::instance(), ContactGroupStore::instance(), &holder);
+    DraftRecipientsView *bare = DraftRecipientsView::create(UserStore::sharedInstance(), ContactStore::instance(),
+        ContactGroupStore::instance(), StateStore::sharedInstance(), &holder);
     showActive(&holder);
     EXPECT_FALSE(bare->popover());
     bare->fromButtonPressed();
