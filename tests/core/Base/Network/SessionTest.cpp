@@ -39,6 +39,11 @@ const QString sessionKey(SessionToken::keychainKey);
 
 class SessionTokenTest : public testing::Test {
 protected:
+    // The user defaults outlive a test in this process: an older token one
+    // case leaves there would be read by the next.
+    SessionTokenTest() { defaults().remove("authToken"); }
+    ~SessionTokenTest() override { defaults().remove("authToken"); }
+
     // A new store over the same keychain, as after a restart: nothing in memory.
     std::unique_ptr<KeyValueStore> restarted() const
     {
@@ -138,6 +143,9 @@ std::shared_ptr<User> userWithId(const QString &id)
 
 TEST(SessionChanges, FollowersSeeLoadsAndSignOutsButNotPlainReplacements)
 {
+    // Another test in this process may have left a user in the process-wide
+    // session: what matters is that nothing here reaches it.
+    const std::shared_ptr<User> processWide = Session::instance().currentUser();
     Session session;
     const std::shared_ptr<User> first = userWithId("u1");
     const std::shared_ptr<User> second = userWithId("u2");
@@ -170,7 +178,7 @@ TEST(SessionChanges, FollowersSeeLoadsAndSignOutsButNotPlainReplacements)
     EXPECT_EQ(later.seen[0].user, first);
 
     // Sessions are apart: the process-wide one heard none of it.
-    EXPECT_EQ(Session::instance().currentUser(), nullptr);
+    EXPECT_EQ(Session::instance().currentUser(), processWide);
 }
 
 TEST(SessionChanges, AReaderKeepsTheUserItGotWhileItIsReplaced)
