@@ -28,6 +28,9 @@ def cell(text):
 def main(path):
     figures = OrderedDict()
     passes = set()
+    # A program may give one figure beside two references under the same
+    # name: the nth line of a name in a pass is the nth figure of that name.
+    seen = {}
     with open(path, encoding="utf-8") as lines:
         for number, line in enumerate(lines, 1):
             line = line.rstrip("\n")
@@ -37,8 +40,10 @@ def main(path):
             if not match:
                 print(f"bench-table: line {number} is no figure line: {line[:80]}", file=sys.stderr)
                 return 2
-            key = (match["program"], match["name"])
             run = int(match["pass"])
+            named = (run, match["program"], match["name"])
+            seen[named] = seen.get(named, 0) + 1
+            key = (match["program"], match["name"], seen[named])
             passes.add(run)
             entry = figures.setdefault(key, {"op": match["op"] or match["op2"],
                                              "goal": match["goal"] or match["goal2"], "runs": {}})
@@ -49,7 +54,7 @@ def main(path):
                                       match["reference"], match["verdict"] == "met")
     print("| program | figure | goal | ours against reference (median run) | ratio, each pass | verdict |")
     print("|---|---|---|---|---|---|")
-    for (program, name), entry in figures.items():
+    for (program, name, _), entry in figures.items():
         runs = [entry["runs"].get(run) for run in sorted(passes)]
         measured = [r for r in runs if r is not None]
         ratios = ", ".join(r[1] if r else "not measured" for r in runs)
@@ -59,12 +64,16 @@ def main(path):
         ordered = sorted(measured, key=lambda r: r[0])
         median = ordered[(len(ordered) - 1) // 2]
         missed = sum(1 for r in measured if not r[4])
-        if missed == 0 and len(measured) == len(runs):
+        unmeasured = len(runs) - len(measured)
+        if missed == 0 and unmeasured == 0:
             verdict = "met"
-        elif missed == len(measured):
+        elif missed == len(runs):
             verdict = "**missed**"
         else:
-            verdict = f"**missed** in {missed} of {len(runs)}"
+            parts = [f"**missed** in {missed} of {len(runs)}"] if missed else []
+            if unmeasured:
+                parts.append(f"not measured in {unmeasured} of {len(runs)}")
+            verdict = ", ".join(parts)
         print(f"| {program} | {cell(name)} | {entry['op']} {entry['goal']} | {cell(median[2])} against "
               f"{cell(median[3])} | {ratios} | {verdict} |")
     return 0
