@@ -30,9 +30,11 @@ class Button;
 // configure() first forgets every address, so a button never opens an
 // earlier contact's.
 //
-// The height is a fixed height, defaultHeight expanded or 0; defaultHeight is
-// the height the view is built with. A new view is collapsed. Main thread
-// only; the analytics worker must outlive the view.
+// The height constraint is the view's size hint, defaultHeight expanded or 0,
+// under a fixed vertical policy (a fixed height would not hold: the splitter
+// sets its own maximum size from its panes'); defaultHeight is the height the
+// view is built with. A new view is collapsed. Main thread only; the
+// analytics worker must outlive the view.
 class SocialButtonView : public SplitView, public SplitViewDelegate {
 public:
     static constexpr int builtHeight = 40;
@@ -46,13 +48,13 @@ public:
     // The network's button; null for a network without a pane.
     Button *button(SocialMediaNetwork network) const;
 
-    // True while the height is fixed at 0.
+    // True while the height constraint is 0.
     bool collapsed() const { return m_heightConstant == 0; }
     double defaultHeight() const { return m_defaultHeight; }
     void setDefaultHeight(double height) { m_defaultHeight = height; }
 
     void configure(const QList<SocialMedia> &socialMedia);
-    // Fixes the height at defaultHeight (true) or 0.
+    // Sets the height constraint to defaultHeight (true) or 0.
     void setExpanded(bool expanded);
 
     // The buttons' actions: nothing without an address for the network.
@@ -60,6 +62,10 @@ public:
     void twitterButtonPressed();
     void linkedInButtonPressed();
     void angelListButtonPressed();
+
+    // The height is the constraint's; the width the card's.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // Never draggable.
     void splitViewDidFinishDraggingDivider(SplitView *) override { }
