@@ -133,9 +133,10 @@ std::optional<QString> Account::signatureHtml() const
 void Account::setSignatureHtml(const std::optional<QString> &html)
 {
     // What the editor hands back names device paths; keep the service form.
+    // A text the renderer cannot read whole is kept as given rather than lost.
     std::optional<QString> serviceForm;
     if (html)
-        serviceForm = SignatureRenderer::render(*html, id(), RenderType::api);
+        serviceForm = SignatureRenderer::render(*html, id(), RenderType::api).value_or(*html);
     m_fields.set(&Fields::signature, serviceForm);
 }
 
@@ -144,7 +145,8 @@ std::optional<QString> Account::renderedSignature(RenderType renderType) const
     const Fields f = m_fields.snapshot();
     if (!f.signature)
         return std::nullopt;
-    return SignatureRenderer::render(*f.signature, f.id, renderType);
+    // Unreadable whole: the stored text as it is, which names no path.
+    return SignatureRenderer::render(*f.signature, f.id, renderType).value_or(*f.signature);
 }
 
 std::optional<QString> Account::signature(const QString &draftId, RenderType renderType) const

@@ -51,8 +51,8 @@ public:
     // their image ids).
     std::optional<QString> signature() const;
     void setSignature(const std::optional<QString> &signature);
-    // The signature in the device form, pictures' "src" holding the paths of
-    // their downloaded files. Setting it keeps the service form of the text.
+    // The device form, pictures' "src" the paths of their files; setting it
+    // keeps the service form. Text unreadable whole is kept, and read, as is.
     std::optional<QString> signatureHtml() const;
     void setSignatureHtml(const std::optional<QString> &html);
     std::optional<QDateTime> mailSynced() const;

@@ -65,7 +65,9 @@ std::optional<QString> SignatureRenderer::render(
     const QString &signature, const QString &accountId, RenderType renderType)
 {
     const std::optional<HtmlDocument> document = HtmlDocument::parse(signature);
-    if (!document)
+    // A parse that stopped early lost what followed: writing it out would cut
+    // the signature short.
+    if (!document || document->stoppedEarly())
         return std::nullopt;
     SourceWriter writer(accountId, renderType);
     for (HtmlNode picture : document->select(pictureSelector))

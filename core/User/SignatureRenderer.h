@@ -20,8 +20,9 @@ namespace orvanta {
 // path may leave the signature folder.
 class SignatureRenderer {
 public:
-    // The signature in the given form. None when the text cannot be parsed;
-    // the text unchanged when it has no body.
+    // The signature in the given form. None when the text cannot be parsed
+    // whole (nesting past the parser's limit ends a parse early); the text
+    // unchanged when it has no body.
     static std::optional<QString> render(const QString &signature, const QString &accountId, RenderType renderType);
 
     // As render(), and every picture is also stamped with "data-ov-account-id"

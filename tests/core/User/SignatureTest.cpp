@@ -213,6 +213,28 @@ TEST_F(SignatureTest, WritingNothingRemovesTheSignature)
     EXPECT_FALSE(jane->json().contains("signature"));
 }
 
+TEST_F(SignatureTest, ATextTheParserCannotReadWholeIsKeptBothWays)
+{
+    // Nested past the parser's limit, a picture after the cut: a parse stops
+    // before it, and writing that parse out would drop the picture and the
+    // closing text.
+    QString deep;
+    for (int i = 0; i < 300; ++i)
+        deep += QStringLiteral("<div>");
+    deep += QStringLiteral("<img data-ov-signature-image-id=\"%1\" src=\"%1\">Jane").arg(logoId);
+    for (int i = 0; i < 300; ++i)
+        deep += QStringLiteral("</div>");
+    ASSERT_TRUE(HtmlDocument::parse(deep).value().stoppedEarly());
+
+    const std::shared_ptr<Account> written = account(std::nullopt);
+    written->setSignatureHtml(deep);
+    EXPECT_EQ(written->signature(), deep);
+    EXPECT_EQ(written->json().value("signature").toString(), deep);
+
+    const std::shared_ptr<Account> stored = account(deep);
+    EXPECT_EQ(stored->signatureHtml(), deep);
+}
+
 TEST_F(SignatureTest, IdentifiersThatCouldLeaveTheFolderGetNoPath)
 {
     const QString hostile
