@@ -41,6 +41,8 @@ void EmbeddedHTMLEditor::setUp(const QString &html)
     m_reportedHtml.reset();
     MessageWebView::Options options;
     options.html = document(html);
+    options.baseFolder = m_baseFolder;
+    options.flatFolder = true;
     options.width = m_container->width();
     options.scrollingEnabled = true;
     options.container = m_container;
@@ -57,7 +59,10 @@ void EmbeddedHTMLEditor::setUp(const QString &html)
     }
     if (m_options.dropHook)
         view->setDragOperation(m_options.dropHook);
-    if (m_options.swallowsImagePaste) {
+    if (m_options.pasteHandler) {
+        QPointer<EmbeddedHTMLEditor> self(this);
+        view->setPasteHandler([self] { return self && self->m_options.editable && self->m_options.pasteHandler(); });
+    } else if (m_options.swallowsImagePaste) {
         view->setPasteHandler([] {
             const QMimeData *data = QGuiApplication::clipboard()->mimeData();
             return data && data->hasImage();

@@ -20,7 +20,8 @@ class UserStore;
 // host: made in the host's container with the default padding and the
 // formatting strip, its document the host's HTML in the block "ov-content".
 // The HTML is hostile: it shows only in the locked-down body page, whose own
-// scripts never run; the page follows no link itself, clicked ones (and
+// scripts never run and which serves only the files directly in the host's
+// base folder; the page follows no link itself, clicked ones (and
 // "_blank" ones) go to the opener. The view comes up read-only and is made
 // editable once loaded when the host allows it; a read-only one never begins
 // editing. Begin editing shows the strip's button with the options hidden,
@@ -32,6 +33,9 @@ public:
         // An image on the clipboard pastes nothing; any other paste is the
         // page's.
         bool swallowsImagePaste = false;
+        // Asked first at the paste keys while editable: true when it took the
+        // paste, false to leave it to the page. Wins over swallowsImagePaste.
+        MessageWebView::PasteHandler pasteHandler;
         // Empty: drops are the page's.
         MessageWebView::DragOperation dropHook;
         // The content block's HTML after each change the page reports, while
@@ -55,6 +59,10 @@ public:
     bool isEditable() const { return m_options.editable; }
     // For the next setUp.
     void setEditable(bool editable) { m_options.editable = editable; }
+    // For the next setUp: the folder whose files, directly in it and none
+    // below, the document's relative references name; empty for none.
+    void setBaseFolder(const QString &folder) { m_baseFolder = folder; }
+    const QString &baseFolder() const { return m_baseFolder; }
     // The content block's inner HTML as the page last reported it (load and
     // each input); none before the first report or without a view.
     std::optional<QString> bodyHtml() const;
@@ -76,6 +84,7 @@ private:
     UserStore &m_users;
     QPointer<QWidget> m_container;
     Options m_options;
+    QString m_baseFolder;
     QPointer<MessageWebView> m_webView;
     std::optional<QString> m_reportedHtml;
 };

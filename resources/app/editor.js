@@ -280,6 +280,8 @@
             }
             return null;
         }
+        if (name === 'insertSignatureImage')
+            return insertSignatureImage(args);
         if (Object.prototype.hasOwnProperty.call(keyCommands, name))
             return keyCommands[name](args);
         var filed = performFiles(name, args);
@@ -842,6 +844,39 @@
         innerHtmlSetOf.call(element, card);
         innerHtmlSetOf.call(wrapper, outerHtmlOf.call(element) + '<br><div></div>');
         commandResult = placeBlock(wrapper);
+        return null;
+    }
+
+    // ---- Signature pictures ----
+    // A picture of an account's signature goes in at the caret, or at the end
+    // of the content block when the caret is elsewhere (a drop on an editor
+    // never clicked), as the signature's marker: the image id, a plain
+    // identifier, and the name the page's folder serves its file under. The
+    // result tells whether the marker is in the page.
+    function insertSignatureImage(args) {
+        var id = text(args, 'id');
+        var source = text(args, 'src');
+        if (id === null || !/^[A-Za-z0-9_-]+$/.test(id) || source === null)
+            return 'no value';
+        var content = getById.call(doc, 'ov-content');
+        var selection = getSelection.call(win);
+        if (!content || !selection) {
+            commandResult = false;
+            return null;
+        }
+        var inside = selection.rangeCount > 0
+            && containsOf.call(content, selection.getRangeAt(0).commonAncestorContainer);
+        if (!inside) {
+            content.focus();
+            var end = createRange.call(doc);
+            end.selectNodeContents(content);
+            end.collapse(false);
+            selection.removeAllRanges();
+            selection.addRange(end);
+        }
+        run('insertHTML', '<img data-ov-signature-image-id = "' + escapeMarkup(id) + '" src="' + escapeMarkup(source)
+            + '">');
+        commandResult = queryAll.call(doc, '#ov-content [data-ov-signature-image-id="' + id + '"]').length > 0;
         return null;
     }
 
