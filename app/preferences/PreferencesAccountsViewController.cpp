@@ -52,9 +52,12 @@ QLabel *accountsPaneHeading(const QString &text)
 
 } // namespace
 
-PreferencesAccountsViewController::PreferencesAccountsViewController(UserStore &users, StateStore &states)
+PreferencesAccountsViewController::PreferencesAccountsViewController(
+    UserStore &users, StateStore &states, MessageStore &messages, Analytics &analytics)
     : m_users(users)
     , m_states(states)
+    , m_messages(messages)
+    , m_analytics(analytics)
 {
 }
 
@@ -134,8 +137,8 @@ void PreferencesAccountsViewController::viewDidLoad()
     m_accountDetailTableView = new TableView;
     m_accountDetailTableView->setFrameShape(QFrame::Box);
     m_accountDetailTableView->setSelectionHighlightStyle(KitTableView::HighlightStyle::none);
-    m_accountDetailTableView->registerCell(
-        accountDetailCellIdentifier(), [] { return new AccountDetailTableCellView; });
+    m_accountDetailTableView->registerCell(accountDetailCellIdentifier(),
+        [this] { return new AccountDetailTableCellView(m_users, m_messages, m_analytics); });
     m_accountDetailTableView->registerCell(aliasHeaderCellIdentifier(), [] { return new AliasHeaderTableCellView; });
     m_accountDetailTableView->registerCell(
         aliasCellIdentifier(), [this] { return new PreferencesAliasTableCellView(m_users); });

@@ -17,6 +17,8 @@ class QComboBox;
 namespace orvanta {
 
 class Account;
+class Analytics;
+class MessageStore;
 class StateStore;
 class TableView;
 class UserStore;
@@ -51,7 +53,10 @@ public:
     static constexpr int listRowHeight = 60;
     static constexpr int listWidth = 260;
 
-    PreferencesAccountsViewController(UserStore &users, StateStore &states);
+    // The message store and analytics are the detail row's (its signature
+    // pictures' folder and files, the signature's usage event).
+    PreferencesAccountsViewController(
+        UserStore &users, StateStore &states, MessageStore &messages, Analytics &analytics);
     ~PreferencesAccountsViewController() override;
 
     TableView *accountListTableView();
@@ -120,6 +125,8 @@ private:
 
     UserStore &m_users;
     StateStore &m_states;
+    MessageStore &m_messages;
+    Analytics &m_analytics;
     int m_selectedAccountIndex = 0;
     CompositeDisposable m_forever;
     QPointer<TableView> m_accountListTableView;

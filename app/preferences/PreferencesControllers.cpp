@@ -29,7 +29,8 @@ void registerPreferencesControllers(const LibraryStoresSource &stores)
     });
     ControllerFactory::registerViewController(storyboard, QStringLiteral("accountsViewController"), [stores] {
         const LibraryStores &library = stores();
-        return new PreferencesAccountsViewController(library.userStore(), library.stateStore());
+        return new PreferencesAccountsViewController(
+            library.userStore(), library.stateStore(), library.messageStore(), library.analytics());
     });
     // Its content, the sheet, is made by the pane with the pane's stores.
     ControllerFactory::registerWindowController(
