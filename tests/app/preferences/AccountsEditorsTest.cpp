@@ -1,12 +1,14 @@
 // The accounts pane's HTML editors over the demo user: the shared editor's
-// contract in the alias window and the automatic reply row, the alias
-// window's saves and failures, and the automatic reply row's saves.
-#include "PreferencesFixture.h"
+// contract in the alias window, the automatic reply row and the account
+// detail row, the alias window's saves and failures, and the automatic reply
+// row's saves.
+#include "EditorFixture.h"
 
 #include "controls/DesignableView.h"
 #include "controls/Spinner.h"
 #include "kit/BaseWindowController.h"
 #include "kit/WebPageBridge.h"
+#include "preferences/AccountDetailTableCellView.h"
 #include "preferences/AccountRowCells.h"
 #include "preferences/AddAliasViewController.h"
 #include "preferences/AutoReplyTableCellView.h"
@@ -43,19 +45,21 @@ namespace {
 const QString editorsDemoAddress = QStringLiteral("demo@orvanta.invalid");
 const QString editorsAccountsPath = QStringLiteral("/service/v1/me/accounts");
 
-class EditorsTest : public PreferencesTest {
+class EditorsTest : public EditorFixture {
 protected:
     void TearDown() override
     {
+        detail.reset();
         row.reset();
         window.reset();
         pane.reset();
-        PreferencesTest::TearDown();
+        EditorFixture::TearDown();
     }
 
     void makePane()
     {
-        pane = std::make_unique<PreferencesAccountsViewController>(stores->userStore(), stores->stateStore());
+        pane = std::make_unique<PreferencesAccountsViewController>(
+            stores->userStore(), stores->stateStore(), stores->messageStore(), stores->analytics());
         window = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
@@ -104,51 +108,17 @@ protected:
         ASSERT_NO_FATAL_FAILURE(settle(row->editor()));
     }
 
-    // Loaded, every command answered and the first content reported.
-    void settle(EmbeddedHTMLEditor *editor)
+    // A standalone detail row for the account, on screen, its editor loaded.
+    void makeDetailRow(const std::shared_ptr<Account> &account)
     {
-        ASSERT_TRUE(waitFor(
-            [&] {
-                run(16ms);
-                MessageWebView *view = editor->webView();
-                return view && view->bridge() && view->bridge()->isAttached() && view->bridge()->pendingCount() == 0
-                    && view->focusProxy() && editor->bodyHtml();
-            },
-            5s))
-            << "view " << (editor->webView() != nullptr) << " attached "
-            << (editor->webView() && editor->webView()->bridge() && editor->webView()->bridge()->isAttached())
-            << " pending "
-            << (editor->webView() && editor->webView()->bridge() ? editor->webView()->bridge()->pendingCount() : -1)
-            << " proxy " << (editor->webView() && editor->webView()->focusProxy()) << " state "
-            << (editor->webView() ? QJsonDocument(editor->webView()->lastStateJson()).toJson().toStdString()
-                                  : std::string());
+        detail = std::make_unique<AccountDetailTableCellView>(
+            stores->userStore(), stores->messageStore(), stores->analytics());
+        detail->resize(600, 300);
+        showActive(detail.get());
+        detail->configure(account, nullptr);
+        ASSERT_NO_FATAL_FAILURE(settle(detail->editor()));
     }
-    static QString content(EmbeddedHTMLEditor *editor)
-    {
-        return pageValue(editor->webView()->page(), QStringLiteral("document.getElementById('ov-content').innerHTML"))
-            .toString();
-    }
-    static bool editable(EmbeddedHTMLEditor *editor)
-    {
-        return pageValue(
-            editor->webView()->page(), QStringLiteral("document.getElementById('ov-content').isContentEditable"))
-            .toBool();
-    }
-    // Clicks the end of the content and types, waiting for the report.
-    void typeInto(EmbeddedHTMLEditor *editor, const QString &text)
-    {
-        MessageWebView *view = editor->webView();
-        pageValue(view->page(),
-            QStringLiteral("(function(){var c=document.getElementById('ov-content');c.focus();"
-                           "var r=document.createRange();r.selectNodeContents(c);r.collapse(false);"
-                           "var s=getSelection();s.removeAllRanges();s.addRange(r);return 1;})()"));
-        view->setFocus();
-        type(view->focusProxy(), text);
-        ASSERT_TRUE(waitFor([&] {
-            run(16ms);
-            return editor->bodyHtml() && editor->bodyHtml()->contains(text);
-        }));
-    }
+
     void clickElement(EmbeddedHTMLEditor *editor, const QString &id)
     {
         MessageWebView *view = editor->webView();
@@ -159,15 +129,6 @@ protected:
                                      .toList();
         ASSERT_EQ(box.size(), 2);
         click(view->focusProxy(), QPoint(box[0].toInt(), box[1].toInt()));
-    }
-    std::vector<QJsonObject> sent(const QByteArray &method, const QString &path) const
-    {
-        std::vector<QJsonObject> found;
-        for (const HttpRequest &request : service.requests()) {
-            if (request.method == method && request.path == path)
-                found.push_back(request.json.toObject());
-        }
-        return found;
     }
     QJsonObject serviceAccount(const QString &id)
     {
@@ -182,11 +143,12 @@ protected:
     std::unique_ptr<PreferencesAccountsViewController> pane;
     std::unique_ptr<QWidget> window;
     std::unique_ptr<AutoReplyTableCellView> row;
+    std::unique_ptr<AccountDetailTableCellView> detail;
 };
 
 // ---- the editor, in each host
 
-enum class EditorHost { sheet, reply };
+enum class EditorHost { sheet, reply, detail };
 
 class EditorContractTest : public EditorsTest, public ::testing::WithParamInterface<EditorHost> {
 protected:
@@ -196,6 +158,9 @@ protected:
         if (GetParam() == EditorHost::sheet) {
             ASSERT_NO_FATAL_FAILURE(openAddAlias());
             editor = sheet()->editor();
+        } else if (GetParam() == EditorHost::detail) {
+            ASSERT_NO_FATAL_FAILURE(makeDetailRow(account("google")));
+            editor = detail->editor();
         } else {
             std::shared_ptr<Account> google = account("google");
             AutoReply reply;
@@ -226,6 +191,10 @@ TEST_P(EditorContractTest, PastedTextGoesInAndAPastedImageOnlyWhereTheHostTakesI
     if (GetParam() == EditorHost::reply) {
         EXPECT_FALSE(afterImage.contains("withimage")) << afterImage.toStdString();
         EXPECT_FALSE(afterImage.contains("<img")) << afterImage.toStdString();
+    } else if (GetParam() == EditorHost::detail) {
+        // Taken as a signature picture, the clipboard's text left.
+        EXPECT_FALSE(afterImage.contains("withimage")) << afterImage.toStdString();
+        EXPECT_TRUE(afterImage.contains("<img data-ov-signature-image-id=")) << afterImage.toStdString();
     } else {
         EXPECT_TRUE(afterImage.contains("withimage") || afterImage.contains("<img")) << afterImage.toStdString();
     }
@@ -282,7 +251,8 @@ TEST_P(EditorContractTest, ADropIsRefusedOnlyByTheReply)
     mime->setUrls({ QUrl::fromLocalFile(QStringLiteral("/etc/hostname")) });
     QDropEvent drop(QPointF(20, 20), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
     const QString before = content(editor);
-    EXPECT_FALSE(view->performDragOperation(&drop));
+    // The detail row takes every drop itself and inserts only pictures.
+    EXPECT_EQ(view->performDragOperation(&drop), GetParam() == EditorHost::detail);
     run(100ms);
     EXPECT_EQ(content(editor), before);
     delete mime;
@@ -294,6 +264,8 @@ TEST_P(EditorContractTest, TeardownLeavesTheContainerAndLateReportsReachNobody)
     QWidget *container = editor->container();
     if (GetParam() == EditorHost::sheet)
         sheet()->viewWillDisappear();
+    else if (GetParam() == EditorHost::detail)
+        detail->prepareForReuse();
     else
         row->prepareForReuse();
     EXPECT_FALSE(editor->webView());
@@ -308,9 +280,18 @@ TEST_P(EditorContractTest, TeardownLeavesTheContainerAndLateReportsReachNobody)
     }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, EditorContractTest, ::testing::Values(EditorHost::sheet, EditorHost::reply),
+INSTANTIATE_TEST_SUITE_P(Hosts, EditorContractTest,
+    ::testing::Values(EditorHost::sheet, EditorHost::reply, EditorHost::detail),
     [](const ::testing::TestParamInfo<EditorHost> &info) {
-        return info.param == EditorHost::sheet ? std::string("AliasSheet") : std::string("AutoReply");
+        switch (info.param) {
+        case EditorHost::sheet:
+            return std::string("AliasSheet");
+        case EditorHost::reply:
+            return std::string("AutoReply");
+        case EditorHost::detail:
+            break;
+        }
+        return std::string("AccountDetail");
     });
 
 TEST_F(EditorsTest, ADeletingAccountsReplyEditorIsReadOnlyAndNeverBeginsEditing)

@@ -126,7 +126,7 @@ protected:
     {
         window.reset();
         pane = std::make_unique<PreferencesAccountsViewController>(
-            users ? *users : stores->userStore(), stores->stateStore());
+            users ? *users : stores->userStore(), stores->stateStore(), stores->messageStore(), stores->analytics());
         window = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
