@@ -82,9 +82,9 @@ public:
     // maximumImageBytes; written, marked at the editor's caret (when there
     // is an editor) and uploaded otherwise. Nothing without an account.
     void insertImage(const QByteArray &data);
-    // The editor's drop hook: every local regular file named and made as a
-    // picture is inserted, in order; always true, so the page never takes a
-    // drop itself.
+    // The editor's drop hook: every local regular file named as a picture
+    // whose data is PNG, JPEG, GIF or TIFF is inserted, in order; always
+    // true, so the page never takes a drop itself.
     bool handleDrop(QDropEvent *event);
     // The editor's paste: the clipboard's image as PNG into insertImage;
     // false (the page pastes) when there is none or it gives no PNG.

@@ -73,6 +73,15 @@ QString bodyOr(const HtmlDocument &document, const QString &fallback)
     return inner.isNull() ? fallback : inner;
 }
 
+// The kinds of picture data a signature takes: PNG, JPEG, GIF and TIFF; the
+// data decides, whatever the file's name says.
+bool isSignaturePictureData(const QByteArray &bytes)
+{
+    const QString type = mimeType(bytes);
+    return type == QLatin1String("image/png") || type == QLatin1String("image/jpeg")
+        || type == QLatin1String("image/gif") || type == QLatin1String("image/tiff");
+}
+
 // Reads at most limit bytes of a regular file, never blocking on what opens
 // like one (a FIFO swapped in after a check); none when it is anything else
 // or cannot be read.
@@ -228,7 +237,7 @@ std::optional<QByteArray> AccountDetailTableCellView::droppedImage(const QUrl &u
         return std::nullopt;
     // One byte past the limit is enough to refuse the rest unread.
     const std::optional<QByteArray> bytes = readRegularFile(path, maximumImageBytes + 1);
-    if (!bytes || !mimeType(*bytes).startsWith(QLatin1String("image")))
+    if (!bytes || !isSignaturePictureData(*bytes))
         return std::nullopt;
     return bytes;
 }
