@@ -2,6 +2,7 @@
 
 #include "controls/AttachmentCollectionView.h"
 #include "controls/AttachmentCollectionViewItem.h"
+#include "controls/BodyFragments.h"
 #include "kit/LayoutConstraint.h"
 
 #include "Drafts/AttachmentCommitStore.h"
@@ -16,7 +17,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QMimeDatabase>
 
 #include <algorithm>
 #include <cmath>
@@ -26,17 +26,6 @@ namespace orvanta {
 namespace {
 
 const QString stripPastedName = QStringLiteral("image.png");
-
-bool stripIsImageName(const QString &name)
-{
-    static const QMimeDatabase types;
-    const QMimeType type = types.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-    const auto isImage = [](const QString &mime) { return mime.startsWith(QLatin1String("image/")); };
-    if (isImage(type.name()))
-        return true;
-    const QStringList ancestors = type.allAncestors();
-    return std::any_of(ancestors.begin(), ancestors.end(), isImage);
-}
 
 } // namespace
 
@@ -102,7 +91,7 @@ bool ComposeAttachmentStrip::handleDrop(QDropEvent *event)
         const QFileInfo info(url.toLocalFile());
         if (info.isDir())
             continue;
-        addFile(url, stripIsImageName(info.fileName()));
+        addFile(url, isImageFileName(info.fileName()));
     }
     return true;
 }

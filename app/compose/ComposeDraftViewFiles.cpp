@@ -3,6 +3,7 @@
 #include "compose/ComposeDraftView.h"
 
 #include "controls/Alert.h"
+#include "controls/BodyFragments.h"
 #include "controls/Button.h"
 #include "controls/MessageWebView.h"
 
@@ -23,7 +24,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QRegularExpression>
 #include <QWebEngineContextMenuRequest>
 
 #include <cmath>
@@ -38,20 +38,6 @@ constexpr qint64 filesMaxPastedPixels = 50'000'000;
 constexpr qsizetype filesMaxPastedAddress = 64 * 1024;
 const QString filesPreviewPrefix = QStringLiteral("ov-lp-id-");
 const QString filesCardPrefix = QStringLiteral("data-ov-attachment-id-");
-
-bool filesIsObjectId(const QString &id)
-{
-    static const QRegularExpression objectId(QStringLiteral("^[0-9a-f]{24}$"));
-    return objectId.match(id).hasMatch();
-}
-
-// The plain link of an address as the page holds it, escaped as text and as
-// attribute value.
-QString filesPlainLink(const QString &url)
-{
-    const QString escaped = url.toHtmlEscaped();
-    return QStringLiteral("<a href=\"") + escaped + QStringLiteral("\">") + escaped + QStringLiteral("</a>");
-}
 
 // A URL in the platform's sense, relative ones too ("word"): read strictly,
 // holding no white space.
@@ -195,7 +181,7 @@ void ComposeDraftView::takeLinkPreviewRequests(MessageWebView *view)
         const QString url = request.toObject().value(QLatin1String("url")).toString();
         const QString id = request.toObject().value(QLatin1String("id")).toString();
         // The page's block id, or nothing: no other element gets filled.
-        if (url.isEmpty() || !filesIsObjectId(id))
+        if (url.isEmpty() || !isBodyObjectId(id))
             continue;
         const std::shared_ptr<HTMLTemplate> preview = HTMLTemplate::make(url);
         preview->id = id;
@@ -221,7 +207,7 @@ void ComposeDraftView::fillLinkPreview(MessageWebView *webView, const std::share
     const QString &url, std::function<void(const QVariantMap &)> completion)
 {
     const QString blockId = filesPreviewPrefix + preview->id;
-    const QVariantMap record { { blockId, filesPlainLink(url) + QStringLiteral("</div>") } };
+    const QVariantMap record { { blockId, bodyPlainLink(url) + QStringLiteral("</div>") } };
     QPointer<ComposeDraftView> self(this);
     QPointer<MessageWebView> asked(webView);
     webView->sendCommand(QStringLiteral("fillLinkPreview"),

@@ -1,5 +1,6 @@
 #include "compose/ComposeEditorBridge.h"
 
+#include "controls/BodyFragments.h"
 #include "controls/MessageWebView.h"
 
 #include "Base/Dispatch/Dispatch.h"
@@ -136,23 +137,7 @@ void ComposeEditorBridge::takeFreshReport(std::function<void()> then)
 
 QStringList ComposeEditorBridge::styleRules()
 {
-    const QString fade = QStringLiteral(
-        "transition: opacity .25s ease-in-out; -moz-transition: opacity .25s ease-in-out; -webkit-transition: "
-        "opacity .25s ease-in-out;}");
-    return {
-        QStringLiteral(".unselectable:hover { color: black;}"),
-        QStringLiteral(":focus {outline: none !important;}"),
-        QStringLiteral(".unselectable { text-decoration: none; color: grey; }"),
-        QStringLiteral(".ov-calendar-invite p { margin: 0px;}"),
-        QStringLiteral(".ov-preview-div p { margin: 0px;}"),
-        QStringLiteral(".ov-calendar-availability:hover .ov-lp-close-buttons { opacity: 1; ") + fade,
-        QStringLiteral(".ov-preview-div:hover .ov-lp-close-buttons { opacity: 1; ") + fade,
-        QStringLiteral(".ov-calendar-invite:hover .ov-lp-close-buttons { opacity: 1; ") + fade,
-        // The bars stay invisible until the pointer is over their block.
-        QStringLiteral(".ov-lp-close-buttons { opacity: 0; ") + fade,
-        QStringLiteral(".btn:hover {opacity: 1; }"),
-        QStringLiteral(".btn { opacity: 0.6;}"),
-    };
+    return bodyStyleRules();
 }
 
 void ComposeEditorBridge::injectStyleSheet()

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace orvanta {
+
+// What the body editors (the composer, the template editor) write into and
+// read from their pages alike.
+
+// The editors' style sheet, rule by rule in the order the page takes them:
+// no focus ring, the close bars of previews, cards and calendar blocks
+// hidden until the pointer is over their block, no paragraph margins inside
+// previews and invitations, link-only buttons dimmed until hovered.
+QStringList bodyStyleRules();
+
+// The plain link of an address as a page holds it, escaped as text and as
+// attribute value: markup in a typed or pasted address stays text.
+QString bodyPlainLink(const QString &url);
+
+// Whether a file of this name is an image, by its extension alone.
+bool isImageFileName(const QString &name);
+
+// Whether the text is an object id (24 lower-case hexadecimal digits): the
+// only ids of blocks the editors fill.
+bool isBodyObjectId(const QString &id);
+
+} // namespace orvanta
