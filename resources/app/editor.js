@@ -793,21 +793,35 @@
         return 'unknown command';
     }
 
+    // A template's image also names its attachment and its template
+    // ("attachmentId", "templateId"), which the template store's clean-up
+    // reads to point it at its cloud copy.
     function insertInlineImage(args) {
         var id = text(args, 'id');
         var source = text(args, 'src');
         if (id === null || id === '' || source === null)
             return 'no value';
+        var attachmentId = text(args, 'attachmentId');
+        var templateId = text(args, 'templateId');
         var imageId = 'ov-inline-id-' + id;
         if (args.atCaret === true) {
-            run('insertHTML', '<img id="' + escapeMarkup(imageId) + '" class="ov-inline" style="max-width:100%" src="'
-                + escapeMarkup(source) + '">');
+            var marks = '';
+            if (attachmentId !== null)
+                marks += ' data-ov-attachment-id="' + escapeMarkup(attachmentId) + '"';
+            if (templateId !== null)
+                marks += ' data-ov-template-id="' + escapeMarkup(templateId) + '"';
+            run('insertHTML', '<img id="' + escapeMarkup(imageId) + '" class="ov-inline"' + marks
+                + ' style="max-width:100%" src="' + escapeMarkup(source) + '">');
             commandResult = !!getById.call(doc, imageId);
             return null;
         }
         var image = createElementOf.call(doc, 'img');
         setAttributeOf.call(image, 'id', imageId);
         image.className = 'ov-inline';
+        if (attachmentId !== null)
+            setAttributeOf.call(image, 'data-ov-attachment-id', attachmentId);
+        if (templateId !== null)
+            setAttributeOf.call(image, 'data-ov-template-id', templateId);
         setAttributeOf.call(image, 'style', 'max-width: 100%');
         setAttributeOf.call(image, 'src', source);
         var wrapper = createElementOf.call(doc, 'div');
