@@ -26,6 +26,7 @@
 
 #include <cmath>
 
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
@@ -62,6 +63,7 @@ MessageTemplateViewController::MessageTemplateViewController(const Stores &store
     , m_teams(stores.teams)
     , m_users(stores.users)
     , m_attachments(stores.attachments)
+    , m_messages(stores.messages)
 {
 }
 
@@ -156,9 +158,9 @@ QWidget *MessageTemplateViewController::loadView()
     auto *footer = new QHBoxLayout;
     m_attachmentButton = new Button(QStringLiteral("Attach files"));
     m_attachmentButton->setFlat(true);
-    // Adding files from here is not offered yet; an upload still shows here.
-    m_attachmentButton->setEnabled(false);
     m_attachmentButton->setTitleTextColor(ColorPalette::gray());
+    m_attachmentButton->setCursor(Qt::PointingHandCursor);
+    QObject::connect(m_attachmentButton, &QPushButton::clicked, this, [this] { attachmentButtonPressed(); });
     footer->addWidget(m_attachmentButton);
     m_progressIndicator = new ProgressIndicator;
     m_progressIndicator->hide();
@@ -349,10 +351,6 @@ void MessageTemplateViewController::reloadAttachments()
     m_attachmentCollectionView->setContent(listed);
 }
 
-void MessageTemplateViewController::attachmentCollectionViewItemButtonPressed(AttachmentCollectionViewItem *, Button *)
-{
-}
-
 QLineEdit *MessageTemplateViewController::nameTextField()
 {
     view();
@@ -423,21 +421,26 @@ void MessageTemplateViewController::loadTemplate(const std::optional<MessageTemp
     if (m_cleanedUp || same)
         return;
     retireBodyView();
+    m_undoRecords.clear();
+    // Both pages show the files of the common attachment folder, and only
+    // those directly in it.
+    MessageWebView::Options options;
+    options.html = document(canEdit, messageTemplate);
+    options.baseFolder = attachmentFolder();
+    options.flatFolder = true;
+    options.width = m_bodyContainer->width();
+    options.container = m_bodyContainer;
+    options.padding = MessageWebView::defaultPadding;
     if (canEdit) {
-        MessageWebView::Options options;
-        options.html = document(true, messageTemplate);
-        options.width = m_bodyContainer->width();
-        options.container = m_bodyContainer;
-        options.padding = MessageWebView::defaultPadding;
         options.javascriptEnabled = true;
         options.textFormattingEnabled = true;
         options.editingDelegate = this;
         m_bodyView = new MessageWebView(options);
+        installBodyHooks(m_bodyView);
         if (m_formatterMaker)
             m_formatterMaker(m_bodyView);
     } else {
-        m_bodyView = new MessageWebView(document(false, messageTemplate), QString(), m_bodyContainer->width(), true,
-            m_bodyContainer, MessageWebView::defaultPadding);
+        m_bodyView = new MessageWebView(options);
     }
     // The strip and its toggle start hidden.
     if (MessageWebViewFormatter *formatter = m_bodyView->formatter()) {
@@ -548,8 +551,14 @@ void MessageTemplateViewController::handleAttachmentCommitAction(const Attachmen
             return;
         m_template->attachments = action.messageTemplate.attachments;
         // A cloud file is a card in the body, never a tile of the strip.
-        if (!action.attachment.cloud)
+        if (action.attachment.cloud)
+            insertAttachmentCard(action.attachment);
+        else
             reloadAttachments();
+        // The save before the upload landed kept the local image: the one
+        // after it points the body at the cloud copy.
+        if (action.attachment.inline_ && m_editable)
+            templateDidChange();
         return;
     case AttachmentCommitAction::Case::templateAttachmentProgress:
         if (!m_progressIndicator)
@@ -800,6 +809,9 @@ void MessageTemplateViewController::cleanup()
     m_cancelable.dispose();
     m_pending = false;
     m_template.reset();
+    m_undoRecords.clear();
+    if (m_panel)
+        m_panel->close();
     if (m_attachmentCollectionView)
         m_attachmentCollectionView->setAttachmentCollectionViewItemDelegate(nullptr);
     retireBodyView();

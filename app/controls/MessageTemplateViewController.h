@@ -12,11 +12,17 @@
 #include "Templates/Store/TemplateSaveStatus.h"
 
 #include <QPointer>
+#include <QSet>
+#include <QUrl>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
+class QDropEvent;
+class QFileDialog;
 class QLabel;
 class QLineEdit;
 
@@ -24,10 +30,13 @@ namespace orvanta {
 
 class AttachmentCollectionView;
 class AttachmentCommitStore;
+struct Attachment;
 struct AttachmentCommitAction;
 class Button;
 class DesignableView;
+class HTMLTemplate;
 class ImageView;
+class MessageStore;
 class MessageTemplateStore;
 class ProgressIndicator;
 class TeamStore;
@@ -40,19 +49,29 @@ class UserStore;
 // typing pauses, and a label says "Saving...", "Saved!" or what failed.
 // Without one (the chooser's preview) it only shows. The banner says whether
 // the template is private or shared and shares it with the user's team.
-// Main thread only.
+//
+// The editor writes its own fragments into the body: inline images, link
+// previews, attachment cards, the close bars of previews, cards and calendar
+// blocks, and, at each load, its style sheet and the placeholders' click
+// handler. Files come from the attachment button's panel and from drops on
+// the body and go to the upload queue; the strip shows the template's plain
+// files as tiles that remove them. The pages show files of the common
+// attachment folder only, so an image from elsewhere is shown (and
+// uploaded) from its copy there. Main thread only.
 class MessageTemplateViewController : public ViewController,
                                       public MessageWebViewEditingDelegate,
                                       public AttachmentCollectionViewItemDelegate {
 public:
     // What the editing owner hands in; each outlives the editor. Without
     // teams or users the banner knows no team; without attachments no
-    // upload is followed.
+    // upload is followed and no file is added; without messages an image
+    // from outside the attachment folder is added as a plain file.
     struct Stores {
         MessageTemplateStore *templates = nullptr;
         TeamStore *teams = nullptr;
         UserStore *users = nullptr;
         AttachmentCommitStore *attachments = nullptr;
+        MessageStore *messages = nullptr;
     };
 
     static constexpr int bannerHeight = 38;
@@ -69,6 +88,9 @@ public:
     static constexpr int maxStripRows = 3;
     static constexpr int maxFieldLength = 32767;
     static QString contentId() { return QStringLiteral("ov-content"); }
+    static QString inlinePrefix() { return QStringLiteral("ov-inline-id-"); }
+    static QString previewPrefix() { return QStringLiteral("ov-lp-id-"); }
+    static QString cardPrefix() { return QStringLiteral("data-ov-attachment-id-"); }
 
     // A preview: nothing is edited or saved.
     explicit MessageTemplateViewController(QObject *parent = nullptr);
@@ -108,7 +130,7 @@ public:
     void updateBanner();
     // Shares the template with the user's team; a failure says so in red.
     void shareTemplate();
-    // The banner stays closed for the editor's life.
+    // The banner fades out and stays closed for the editor's life.
     void dismissBanner();
 
     AttachmentCollectionView *attachmentCollectionView();
@@ -120,6 +142,40 @@ public:
     // The strip's height for count files at width (0: as high as it gets).
     static int stripHeight(int count, int width);
     void handleAttachmentCommitAction(const AttachmentCommitAction &action);
+
+    // The file into the template's upload queue. Inline, an image goes into
+    // the body too: at the caret while the body has the focus, else after
+    // its last content, shown from its copy in the attachment folder (an
+    // image whose copy cannot be made goes as a plain file). Nothing without
+    // a template that has an id or for a file that is no regular local file.
+    void addAttachment(const QUrl &url, bool inline_ = false);
+    // A drop on the body: refused while not editable; otherwise every local
+    // file in order, folders skipped, images inline, and taken.
+    bool performDrop(QDropEvent *event);
+    // The address as a plain link at the caret (replaceLine: the caret's
+    // line emptied first); unless previews are off, in a block that the
+    // page's preview fills once read. Filled, the block's undo record is
+    // kept for the undo key and handed to completion.
+    void insertLinkPreview(MessageWebView *webView, const QString &url, bool replaceLine,
+        std::function<void(const QVariantMap &)> completion = {});
+    // The card of a cloud attachment: at the caret with its close bar while
+    // the body has the focus, else appended (its bar at the next refresh).
+    void insertAttachmentCard(const Attachment &attachment);
+    // The close bars of the body's previews, cards and calendar blocks,
+    // added where a block has none.
+    void refreshCloseButtons();
+    // The editor's style sheet into the loaded page.
+    void injectStyles();
+    // The record's block back to its plain link.
+    void undoAction(const QVariantMap &record);
+    // The undo records held now.
+    std::size_t undoRecordCount() const { return m_undoRecords.size(); }
+    // The panel of the attachment button, over the editor's window; its OK
+    // adds each chosen file. The open one is raised.
+    void attachmentButtonPressed();
+    QFileDialog *attachmentPanel() const;
+    // The attachments whose removal is under way, by id.
+    const QSet<QString> &pendingRemovals() const { return m_pendingRemovals; }
     // Lets go of the body view and the subscriptions; the editor saves
     // nothing more. Twice is harmless.
     void cleanup();
@@ -142,14 +198,19 @@ public:
 
     // MessageWebViewEditingDelegate; reports of a page no longer shown are
     // ignored.
+    // Each load: the style sheet, then the placeholders' click handler.
+    void webViewDidFinishLoad(MessageWebView *view) override;
     bool webViewShouldBeginEditing(MessageWebView *view) override;
     void webViewDidChange(MessageWebView *view) override;
     void webViewDidChangeSelection(MessageWebView *view) override;
     void webViewDidEndEditing(MessageWebView *view) override;
 
-    // AttachmentCollectionViewItemDelegate: the tiles only show here.
+    // AttachmentCollectionViewItemDelegate: an editable tile's press removes
+    // its file through the queue, one removal of a file at a time; the tile
+    // stays until the template comes back without it. A read-only tile's
+    // press does nothing.
     void attachmentCollectionViewItemButtonPressed(AttachmentCollectionViewItem *item, Button *button) override;
-    bool attachmentCollectionViewItemIsEditable() const override { return false; }
+    bool attachmentCollectionViewItemIsEditable() const override { return m_editable && m_store; }
 
 protected:
     QWidget *loadView() override;
@@ -168,11 +229,21 @@ private:
     void subscribeToTemplateStore();
     void subscribeToAttachmentCommits();
     void fieldEdited();
+    // The editing page gets the drop, undo and load hooks.
+    void installBodyHooks(MessageWebView *view);
+    void fillLinkPreview(MessageWebView *webView, const std::shared_ptr<HTMLTemplate> &preview, const QString &url,
+        std::function<void(const QVariantMap &)> completion);
+    // The newest undo record, when no edit of the page followed it.
+    bool undoTemplateChange();
+    static int pageEdits(const MessageWebView *view);
+    // The common attachment folder the pages show files of, ending in "/".
+    QString attachmentFolder() const;
 
     MessageTemplateStore *m_store = nullptr;
     TeamStore *m_teams = nullptr;
     UserStore *m_users = nullptr;
     AttachmentCommitStore *m_attachments = nullptr;
+    MessageStore *m_messages = nullptr;
     std::function<void(MessageWebView *)> m_formatterMaker;
     bool m_bannerDismissed = false;
     // Bumped by each save or share: a share's answer is handled only while
@@ -206,6 +277,16 @@ private:
     QPointer<QLabel> m_saveStatusLabel;
     QPointer<QWidget> m_bodyContainer;
     QPointer<MessageWebView> m_bodyView;
+    // A preview's undo record with the page's edit count and generation at
+    // its registration: the undo key takes it only while they still hold.
+    struct UndoRecord {
+        QVariantMap record;
+        int edits = 0;
+        quint64 generation = 0;
+    };
+    std::vector<UndoRecord> m_undoRecords;
+    QSet<QString> m_pendingRemovals;
+    QPointer<QFileDialog> m_panel;
     bool m_cleanedUp = false;
     // Ends the interest of answers still on their way once the editor goes.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -43,13 +43,15 @@ bool holds(const QString &text, const QString &lowerSearch)
 } // namespace
 
 PreferencesTemplatesViewController::PreferencesTemplatesViewController(MessageTemplateStore &templateStore,
-    TeamStore &teamStore, UserStore &userStore, StateStore &states, AttachmentCommitStore *attachments)
+    TeamStore &teamStore, UserStore &userStore, StateStore &states, AttachmentCommitStore *attachments,
+    MessageStore *messages)
     : ViewController(nullptr)
     , m_templateStore(templateStore)
     , m_teamStore(teamStore)
     , m_userStore(userStore)
     , m_states(states)
     , m_attachments(attachments)
+    , m_messages(messages)
 {
 }
 
@@ -146,8 +148,10 @@ QWidget *PreferencesTemplatesViewController::loadView()
     auto *editorArea = new QWidget;
     auto *editorLayout = new QVBoxLayout(editorArea);
     editorLayout->setContentsMargins(0, 0, 0, 0);
-    m_messageTemplateViewController = new MessageTemplateViewController(
-        MessageTemplateViewController::Stores { &m_templateStore, &m_teamStore, &m_userStore, m_attachments }, this);
+    m_messageTemplateViewController
+        = new MessageTemplateViewController(MessageTemplateViewController::Stores { &m_templateStore, &m_teamStore,
+                                                &m_userStore, m_attachments, m_messages },
+            this);
     m_messageTemplateViewController->setFormatterMaker(
         [this](MessageWebView *page) { new TextFormatterViewController(m_userStore, page); });
     m_editorView = m_messageTemplateViewController->view();

@@ -17,6 +17,7 @@ namespace orvanta {
 
 class AttachmentCommitStore;
 class Button;
+class MessageStore;
 class MessageTemplateStore;
 class MessageTemplateViewController;
 class StateStore;
@@ -43,9 +44,10 @@ public:
     static QString teamTemplateIdentifier() { return QStringLiteral("teamTemplateTableCellView"); }
     static QString noTemplatesText() { return QStringLiteral("No templates found."); }
 
-    // The editor is handed the template, team, user and upload stores.
+    // The editor is handed the template, team, user, upload and message
+    // stores.
     PreferencesTemplatesViewController(MessageTemplateStore &templateStore, TeamStore &teamStore, UserStore &userStore,
-        StateStore &states, AttachmentCommitStore *attachments = nullptr);
+        StateStore &states, AttachmentCommitStore *attachments = nullptr, MessageStore *messages = nullptr);
     ~PreferencesTemplatesViewController() override;
 
     const std::vector<MessageTemplate> &allTemplates() const { return m_allTemplates; }
@@ -100,6 +102,7 @@ private:
     UserStore &m_userStore;
     StateStore &m_states;
     AttachmentCommitStore *m_attachments = nullptr;
+    MessageStore *m_messages = nullptr;
     std::vector<MessageTemplate> m_allTemplates;
     std::vector<MessageTemplate> m_filteredTemplates;
     CompositeDisposable m_forever;

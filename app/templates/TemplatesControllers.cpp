@@ -9,8 +9,8 @@ void registerTemplatesControllers(const LibraryStoresSource &stores)
 {
     ControllerFactory::registerNib(QStringLiteral("PreferencesTemplatesViewController"), [stores] {
         const LibraryStores &from = stores();
-        return new PreferencesTemplatesViewController(
-            from.templateStore(), from.teamStore(), from.userStore(), from.stateStore(), &from.attachmentCommitStore());
+        return new PreferencesTemplatesViewController(from.templateStore(), from.teamStore(), from.userStore(),
+            from.stateStore(), &from.attachmentCommitStore(), &from.messageStore());
     });
 }
 
