@@ -1268,6 +1268,22 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
         messageTemplate.insert(QStringLiteral("updated"), updated);
         records.templates[messageTemplate.value(QLatin1String("id")).toString()] = messageTemplate;
     }
+    // "Project update" carries the brief as a file of its own, a tile in the
+    // template editor; its id and upload are fixed, so no draw moves the
+    // records after it.
+    const QString briefName = QStringLiteral("project-brief.pdf");
+    const QString briefUpload = QStringLiteral("demo-template-project-brief");
+    if (auto update = records.templates.find(QStringLiteral("tpl-update"));
+        update != records.templates.end() && attachmentBytes.count(briefName)) {
+        update->second.insert(QStringLiteral("attachments"),
+            QJsonArray { QJsonObject { { QStringLiteral("id"), QStringLiteral("0d3e5a7c9b1f2e4d6a8c0b2d") },
+                { QStringLiteral("filename"), briefName },
+                { QStringLiteral("type"), QStringLiteral("application/pdf") },
+                { QStringLiteral("length"), int(attachmentBytes[briefName].size()) },
+                { QStringLiteral("cloudFile"), briefUpload }, { QStringLiteral("template"), update->first },
+                { QStringLiteral("created"), updated }, { QStringLiteral("updated"), updated } } });
+        state.uploads[briefUpload] = attachmentBytes[briefName];
+    }
     // The team's: the service keeps what a team shares with the user who
     // reads it, marked with the team.
     TeamRecords team;
