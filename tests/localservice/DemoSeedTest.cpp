@@ -621,3 +621,43 @@ TEST_F(LocalServiceTest, GmailSingleReadsServeAMessageAndItsFileForTheTokensAcco
     EXPECT_EQ(bytes.value("data"), file.value("data"));
     EXPECT_EQ(bytes.value("size"), file.value("size"));
 }
+
+// The demo's "Project update" carries the brief as a plain file: listed
+// with the template, its upload served whole, copied into a draft that takes
+// the template, and gone from the template after its DELETE.
+TEST_F(LocalServiceTest, TheProjectUpdateTemplateCarriesTheBriefAsAFile)
+{
+    QJsonObject update;
+    for (const QJsonValue &value : call("GET", "/service/v1/templates").json.toArray()) {
+        if (value.toObject().value("id") == "tpl-update")
+            update = value.toObject();
+    }
+    const QJsonArray files = update.value("attachments").toArray();
+    ASSERT_EQ(files.size(), 1);
+    const QJsonObject brief = files.first().toObject();
+    EXPECT_EQ(brief.value("filename"), "project-brief.pdf");
+    EXPECT_EQ(brief.value("type"), "application/pdf");
+    EXPECT_EQ(brief.value("template"), "tpl-update");
+    EXPECT_FALSE(brief.value("inline").toBool());
+    EXPECT_FALSE(brief.value("cloud").toBool());
+    const Answer file = send(request("GET", "/service/uploads/" + brief.value("cloudFile").toString()));
+    ASSERT_EQ(file.status, 200);
+    EXPECT_TRUE(file.body.startsWith("%PDF"));
+    EXPECT_EQ(file.body.size(), brief.value("length").toInteger());
+
+    const localservice::UserRecords records = demo();
+    ASSERT_FALSE(records.drafts.empty());
+    const QString draftId = records.drafts.begin()->first;
+    const Answer copied = call("POST", "/service/v1/drafts/" + draftId + "/attachments",
+        QJsonObject { { "template", "tpl-update" }, { "id", brief.value("id") } });
+    ASSERT_EQ(copied.status, 200);
+    const QString copy = copied.json.toObject().value("cloudFile").toString();
+    EXPECT_NE(copy, brief.value("cloudFile").toString());
+    EXPECT_EQ(send(request("GET", "/service/uploads/" + copy)).body, file.body);
+
+    EXPECT_EQ(
+        call("DELETE", "/service/v1/templates/tpl-update/attachments/" + brief.value("id").toString()).status, 200);
+    EXPECT_TRUE(demo().templates.at("tpl-update").value("attachments").toArray().isEmpty());
+    // The draft's copy stays.
+    EXPECT_EQ(send(request("GET", "/service/uploads/" + copy)).status, 200);
+}

@@ -1,9 +1,13 @@
 // The template editor as a user reaches it: Ctrl+, after the sign-in, the
 // menu's Templates row, the demo's "Thanks": a word typed into its subject
 // is saved at the service; a new template typed into a blank form becomes a
-// row of the list; a private template's banner shares it with the team.
+// row of the list; a private template's banner shares it with the team; the
+// demo's "Project update" takes a chosen file and a dropped image and loses
+// a removed one.
 #include "EndToEndFixture.h"
 
+#include "controls/AttachmentCollectionView.h"
+#include "controls/AttachmentCollectionViewItem.h"
 #include "controls/Button.h"
 #include "controls/DesignableView.h"
 #include "controls/MessageTemplateViewController.h"
@@ -216,6 +220,136 @@ TEST_F(TemplateEditorEndToEndTest, APrivateTemplatesBannerSharesItWithTheTeam)
     TooltipViewController::popover().close();
     waitForPainting(editor->view());
     saveScreenshot(window, QStringLiteral("template-editor-shared"));
+}
+
+// The files of a template as a user adds them: the demo's "Project update"
+// shows its brief as a tile; a file chosen in the attachment panel becomes a
+// new tile; an image dropped on the body shows there, and the service's body
+// then points at its cloud copy; a tile's remove button deletes its file.
+TEST_F(TemplateEditorEndToEndTest, AChosenFileADroppedImageAndARemovedTileReachTheService)
+{
+    BaseViewController *main = nullptr;
+    PreferencesTemplatesViewController *pane = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTemplatesPane(main, pane));
+    QWidget *window = delegate.mainWindowController->window();
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        return rowNamed(pane, QStringLiteral("Project update")) >= 0;
+    }));
+    TableView *table = pane->tableView();
+    const int update = rowNamed(pane, QStringLiteral("Project update"));
+    table->scrollRowToVisible(update);
+    table->layoutSubtreeIfNeeded();
+    click(table->viewport(), table->rectOfRow(update).translated(0, -table->verticalScrollBar()->value()).center());
+    run(400ms);
+    MessageTemplateViewController *editor = pane->messageTemplateViewController();
+    ASSERT_TRUE(editor->template_());
+    ASSERT_EQ(editor->template_()->id, "tpl-update");
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return editor->bodyView() && editor->bodyView()->lastState().has_value();
+    }));
+    AttachmentCollectionView *strip = editor->attachmentCollectionView();
+    const auto tileNames = [&] {
+        QStringList names;
+        for (const std::shared_ptr<Attachment> &shown : strip->content())
+            names << shown->name;
+        return names;
+    };
+    const auto serviceFileNames = [&] {
+        QStringList names;
+        if (const std::optional<QJsonObject> stored = serviceTemplate(QStringLiteral("tpl-update"))) {
+            for (const QJsonValue &file : stored->value("attachments").toArray())
+                names << file.toObject().value("filename").toString();
+        }
+        return names;
+    };
+    ASSERT_EQ(tileNames(), QStringList { "project-brief.pdf" });
+    EXPECT_EQ(strip->height(), int(AttachmentCollectionViewItem::CellHeight));
+    TooltipViewController::popover().close();
+    waitForPainting(editor->view());
+    saveScreenshot(window, QStringLiteral("template-editor-attachment-strip"));
+
+    // A file chosen in the panel.
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    {
+        QFile minutes(files.filePath(QStringLiteral("minutes.txt")));
+        ASSERT_TRUE(minutes.open(QIODevice::WriteOnly));
+        minutes.write("Minutes of the site meeting.");
+    }
+    click(editor->attachmentButton());
+    QFileDialog *panel = editor->attachmentPanel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
+    EXPECT_EQ(panel->windowTitle(), "Add an Attachment");
+    panel->setDirectory(files.path());
+    panel->selectFile(QStringLiteral("minutes.txt"));
+    QMetaObject::invokeMethod(panel, "accept");
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        return tileNames().contains("minutes.txt");
+    })) << tileNames().join(", ").toStdString();
+    EXPECT_TRUE(serviceFileNames().contains("minutes.txt"));
+
+    // An image dropped on the body shows in it; the save after its upload
+    // points the service's body at the cloud copy.
+    {
+        QImage sketch(64, 40, QImage::Format_RGB32);
+        sketch.fill(QColor(0x2f, 0x80, 0xed));
+        ASSERT_TRUE(sketch.save(files.filePath(QStringLiteral("site-sketch.png")), "PNG"));
+    }
+    QMimeData dragged;
+    dragged.setUrls({ QUrl::fromLocalFile(files.filePath(QStringLiteral("site-sketch.png"))) });
+    QDropEvent drop(QPointF(40, 40), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(editor->bodyView()->performDragOperation(&drop));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return pageValue(editor->bodyView(),
+                   QStringLiteral("(function(){var i=document.querySelector('img.ov-inline');"
+                                  "return i ? i.naturalWidth : 0;})()"))
+                   .toInt()
+            == 64;
+    }));
+    QString cloudUrl;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            run(100ms);
+            const std::optional<QJsonObject> stored = serviceTemplate(QStringLiteral("tpl-update"));
+            if (!stored)
+                return false;
+            for (const QJsonValue &file : stored->value("attachments").toArray()) {
+                if (file.toObject().value("filename") == "site-sketch.png")
+                    cloudUrl = file.toObject().value("cloudUrl").toString();
+            }
+            return !cloudUrl.isEmpty() && stored->value("body").toString().contains("src=\"" + cloudUrl + "\"");
+        },
+        60s))
+        << cloudUrl.toStdString();
+    EXPECT_FALSE(tileNames().contains("site-sketch.png")) << "an inline image got a tile";
+    run(1000ms);
+    TooltipViewController::popover().close();
+    waitForPainting(editor->view());
+    saveScreenshot(window, QStringLiteral("template-editor-inline-image"));
+
+    // The brief's remove button deletes it, and its tile goes.
+    AttachmentCollectionViewItem *brief = nullptr;
+    for (int index = 0; index < int(strip->content().size()); ++index) {
+        auto *tile = dynamic_cast<AttachmentCollectionViewItem *>(strip->itemAt(index));
+        if (tile && tile->attachment() && tile->attachment()->name == "project-brief.pdf")
+            brief = tile;
+    }
+    ASSERT_TRUE(brief);
+    click(brief->downloadButton());
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        return !tileNames().contains("project-brief.pdf");
+    }));
+    EXPECT_EQ(tileNames(), QStringList { "minutes.txt" });
+    const QStringList left = serviceFileNames();
+    EXPECT_FALSE(left.contains("project-brief.pdf"));
+    EXPECT_TRUE(left.contains("minutes.txt"));
+    EXPECT_TRUE(left.contains("site-sketch.png"));
 }
 
 } // namespace

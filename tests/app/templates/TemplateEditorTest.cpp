@@ -88,13 +88,6 @@ constexpr int thanksRow = 2;
 class TemplateEditorTyping : public TemplateEditorTest {
 protected:
     MessageTemplateViewController *editor() { return pane->messageTemplateViewController(); }
-    // Saves bring the service's history pushes, which no screen here
-    // applies: the editor is followed through the store alone.
-    void quietRealtime()
-    {
-        ASSERT_TRUE(waitFor([] { return !RealTime::sharedInstance().isConnecting(); }));
-        RealTime::sharedInstance().disconnect();
-    }
     std::vector<QJsonObject> sent(const QByteArray &method, const QString &path) const
     {
         std::vector<QJsonObject> bodies;
@@ -118,15 +111,6 @@ protected:
             type(field, QString(character));
             run(between);
         }
-    }
-    // The clock runs until the condition holds (requests answered on the
-    // service's thread are waited for, not timed).
-    bool runUntil(const std::function<bool()> &condition)
-    {
-        return waitFor([&] {
-            run(16ms);
-            return condition();
-        });
     }
     QString statusText() { return editor()->saveStatusLabel()->text(); }
     bool statusShown() { return editor()->saveStatusLabel()->isVisible(); }

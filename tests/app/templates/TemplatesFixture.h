@@ -192,6 +192,23 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // The clock runs until the condition holds (requests answered on the
+    // service's thread are waited for, not timed).
+    bool runUntil(const std::function<bool()> &condition)
+    {
+        return waitFor([&] {
+            run(16ms);
+            return condition();
+        });
+    }
+    // Saves bring the service's history pushes, which no screen here
+    // applies: the editor is followed through the store alone.
+    void quietRealtime()
+    {
+        ASSERT_TRUE(waitFor([] { return !RealTime::sharedInstance().isConnecting(); }));
+        RealTime::sharedInstance().disconnect();
+    }
+
     QStringList rowNames() const
     {
         QStringList names;
