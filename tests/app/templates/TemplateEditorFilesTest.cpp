@@ -30,6 +30,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace orvanta::test {
@@ -53,11 +55,6 @@ QByteArray pngBytes()
 class TemplateEditorFilesTest : public TemplatesFixture {
 protected:
     void SetUp() override { ASSERT_TRUE(files.isValid()); }
-    void TearDown() override
-    {
-        setPreviews(true);
-        TemplatesFixture::TearDown();
-    }
 
     MessageTemplateViewController *editor() { return pane->messageTemplateViewController(); }
     MessageWebView *page() { return editor()->bodyView(); }
@@ -366,6 +363,37 @@ TEST_F(TemplateEditorFilesTest, DroppedFilesGoInImagesIntoTheBodyAndOthersAsTile
     EXPECT_EQ(uploadsAsked(), asked);
 }
 
+TEST_F(TemplateEditorFilesTest, HostileFileNamesStayTextInTheBodyAndTheirCopiesStayInTheFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(focusBody());
+    const QStringList names {
+        QStringLiteral("x\" onerror=\"document.body.setAttribute('data-ran','1')\" a=\".png"),
+        QStringLiteral("gpj.") + QChar(0x202e) + QStringLiteral("evil.png"),
+        QStringLiteral("..double..dots...png"),
+    };
+    QList<QUrl> dropped;
+    for (const QString &name : names)
+        dropped << writeFile(name, pngBytes());
+    EXPECT_TRUE(drop(dropped));
+    ASSERT_TRUE(waitFor([&] {
+        const QJsonArray images = inlineImages();
+        return images.size() == 3 && std::all_of(images.begin(), images.end(), [](const QJsonValue &image) {
+            return image.toObject().value("width").toInt() == 8;
+        });
+    }));
+    settle();
+    EXPECT_TRUE(inPage(QStringLiteral("document.body.getAttribute('data-ran') === null")).toBool());
+    EXPECT_EQ(inPage(QStringLiteral("document.querySelectorAll('[onerror]').length")).toInt(), 0);
+    // Each shown from its copy, which lies in the attachment folder itself.
+    for (const QJsonValue &image : inlineImages()) {
+        const QString copy = QUrl::fromPercentEncoding(image.toObject().value("src").toString().toUtf8());
+        EXPECT_FALSE(copy.contains(QLatin1Char('/'))) << copy.toStdString();
+        EXPECT_TRUE(QFileInfo(folder() + copy).isFile()) << copy.toStdString();
+    }
+    ASSERT_TRUE(waitFor([&] { return serviceFiles(QStringLiteral("t-weekly")).size() == 3; }));
+}
+
 // ---- Link previews.
 
 class TemplateEditorPreviewsTest : public TemplateEditorFilesTest {
@@ -608,7 +636,7 @@ TEST_F(TemplateEditorFilesTest, EachLoadGetsTheStyleSheetOnceInOrderAndAClickedP
         if (row == 1)
             continue;
         ASSERT_TRUE(waitFor([&] { return inPage(QStringLiteral("typeof selectOvVar")).toString() == "function"; }));
-        inPage(QStringLiteral("document.querySelector('.data-ov-var').click(),1"));
+        inPage(QStringLiteral("getSelection().removeAllRanges(),document.querySelector('.data-ov-var').click(),1"));
         EXPECT_EQ(inPage(QStringLiteral("document.querySelectorAll('.data-ov-var').length")).toInt(), 0);
         EXPECT_EQ(inPage(QStringLiteral("getSelection().toString()")).toString(), "first_name");
     }
