@@ -14,6 +14,7 @@
 #include "Mail/Records/AttachmentFiles.h"
 #include "Mail/Stores/MessageStore.h"
 #include "Observables/Scheduler.h"
+#include "SupportingFiles/SafeFileNames.h"
 #include "SupportingFiles/SystemLog.h"
 #include "Templates/HTMLTemplate.h"
 #include "User/Preferences.h"
@@ -33,8 +34,13 @@ namespace orvanta {
 
 QString MessageTemplateViewController::attachmentFolder() const
 {
-    return m_messages ? m_messages->attachmentsDirectory(std::nullopt, std::nullopt)
-                      : attachmentsDirectory(std::nullopt, std::nullopt);
+    QString folder = m_messages ? m_messages->attachmentsDirectory(std::nullopt, std::nullopt)
+                                : attachmentsDirectory(std::nullopt, std::nullopt);
+    // The messages folder itself comes without its slash: a name joined to
+    // it would land beside it.
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
 }
 
 int MessageTemplateViewController::pageEdits(const MessageWebView *view)
@@ -79,11 +85,13 @@ void MessageTemplateViewController::addAttachment(const QUrl &url, bool inline_)
         std::optional<QString> source;
         if (given.absolutePath() == QDir(folder).absolutePath()) {
             source = given.fileName();
-        } else if (m_messages) {
+        } else if (const QString copyName = safeFileName(name); m_messages && !copyName.isEmpty()) {
+            // Named as the page's server names what it asks for, so that
+            // leading dots or an overlong name still show.
             QFile original(given.filePath());
             if (original.open(QIODevice::ReadOnly)) {
                 const std::optional<QUrl> copy
-                    = m_messages->saveAttachment(original.readAll(), QUrl::fromLocalFile(folder + name), name);
+                    = m_messages->saveAttachment(original.readAll(), QUrl::fromLocalFile(folder + copyName), copyName);
                 if (copy) {
                     file = *copy;
                     source = QFileInfo(copy->toLocalFile()).fileName();
