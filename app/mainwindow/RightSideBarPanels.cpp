@@ -33,9 +33,11 @@ void RightSideBarViewController::show(RSBSection section)
     }
     switch (section) {
     case RSBSection::contactProfile:
+        // During a lookup the busy card stays for the person to come:
+        // emptying it would drop that lookup.
         if (m_contact)
             configure(m_contact);
-        else
+        else if (!m_refreshing)
             configureEmptyWithNoContactSelected(true);
         break;
     case RSBSection::activityFeed:

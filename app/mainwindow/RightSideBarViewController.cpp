@@ -7,19 +7,23 @@
 #include "Contacts/Resources/ResourceDataSource.h"
 #include "Integrations/IntegrationStore.h"
 #include "Observables/Scheduler.h"
+#include "Observables/TransientSubscriptions.h"
 #include "activity/ActivityFeedViewController.h"
 #include "apps/IntegrationViewController.h"
 #include "contacts/ComposeNoteViewController.h"
+#include "contacts/ContactInfoView.h"
 #include "contacts/NotePreviewTableCellView.h"
 #include "contacts/NoteTableCellView.h"
 #include "contacts/RSBHeaderViewController.h"
 #include "contacts/ResourceDataSourceDelegate.h"
 #include "contacts/SegmentStripView.h"
+#include "contacts/SocialButtonView.h"
 #include "controls/AttachmentTableCellView.h"
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
 #include "controls/ContactGroupCollectionViewController.h"
 #include "controls/DesignableView.h"
+#include "controls/ElidedLabel.h"
 #include "controls/ImageView.h"
 #include "controls/LoadMoreTableCellView.h"
 #include "controls/NotificationTableCellView.h"
@@ -37,12 +41,15 @@
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace orvanta {
 
 RightSideBarViewController::RightSideBarViewController(const LibraryStores &stores)
     : m_stores(stores)
+    , m_removals(std::make_shared<TransientSubscriptions>())
 {
 }
 
@@ -83,16 +90,28 @@ ImageView *RightSideBarViewController::avatarImageView()
     return m_avatarImageView;
 }
 
-QLabel *RightSideBarViewController::nameLabel()
+ElidedLabel *RightSideBarViewController::nameLabel()
 {
     view();
     return m_nameLabel;
 }
 
-QLabel *RightSideBarViewController::emailLabel()
+ElidedLabel *RightSideBarViewController::emailLabel()
 {
     view();
     return m_emailLabel;
+}
+
+SocialButtonView *RightSideBarViewController::socialButtonView()
+{
+    view();
+    return m_socialButtonView;
+}
+
+ContactInfoView *RightSideBarViewController::contactInfoView()
+{
+    view();
+    return m_contactInfoView;
 }
 
 Button *RightSideBarViewController::newMessageButton()
@@ -155,6 +174,12 @@ SegmentStripView *RightSideBarViewController::segmentedControlCollectionView()
     return m_segmentedControlCollectionView;
 }
 
+QScrollArea *RightSideBarViewController::sectionBarScrollArea()
+{
+    view();
+    return m_sectionBarScrollArea;
+}
+
 TableView *RightSideBarViewController::bottomTableView()
 {
     view();
@@ -198,21 +223,23 @@ QWidget *RightSideBarViewController::loadView()
     m_avatarImageView->setFixedSize(60, 60);
     m_avatarImageView->setIsCircle(true);
     card->addWidget(m_avatarImageView, 0, Qt::AlignHCenter);
-    m_nameLabel = new QLabel(m_headerView);
-    m_nameLabel->setTextFormat(Qt::PlainText);
+    m_nameLabel = new ElidedLabel(m_headerView);
     m_nameLabel->setAlignment(Qt::AlignHCenter);
     QFont nameFont = m_nameLabel->font();
     nameFont.setPixelSize(16);
     nameFont.setWeight(QFont::DemiBold);
     m_nameLabel->setFont(nameFont);
     card->addWidget(m_nameLabel);
-    m_emailLabel = new QLabel(m_headerView);
-    m_emailLabel->setTextFormat(Qt::PlainText);
+    m_emailLabel = new ElidedLabel(m_headerView);
     m_emailLabel->setAlignment(Qt::AlignHCenter);
     QPalette muted = m_emailLabel->palette();
     muted.setColor(QPalette::WindowText, ColorPalette::gray());
     m_emailLabel->setPalette(muted);
     card->addWidget(m_emailLabel);
+    m_socialButtonView = SocialButtonView::create(stores.analytics(), SocialButtonView::builtHeight, m_headerView);
+    card->addWidget(m_socialButtonView);
+    m_contactInfoView = ContactInfoView::create(m_headerView);
+    card->addWidget(m_contactInfoView);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     m_newMessageButton = new Button(QStringLiteral("New Message"), m_headerView);
@@ -252,9 +279,20 @@ QWidget *RightSideBarViewController::loadView()
     noteBox->addWidget(m_composeNote->view());
     layout->addWidget(m_newNoteContainerView);
 
-    m_segmentedControlCollectionView = new SegmentStripView(root);
-    m_segmentedControlCollectionView->setFixedHeight(36);
-    layout->addWidget(m_segmentedControlCollectionView);
+    // The five segments are wider than the pane: the bar scrolls sideways
+    // and shows no scroll bar.
+    m_sectionBarScrollArea = new QScrollArea(root);
+    m_sectionBarScrollArea->setObjectName(QStringLiteral("sectionBarScrollArea"));
+    m_sectionBarScrollArea->setFrameShape(QFrame::NoFrame);
+    m_sectionBarScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_sectionBarScrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_sectionBarScrollArea->setWidgetResizable(false);
+    m_sectionBarScrollArea->setFixedHeight(sectionBarHeight);
+    m_sectionBarScrollArea->viewport()->setAutoFillBackground(false);
+    m_segmentedControlCollectionView = new SegmentStripView;
+    m_segmentedControlCollectionView->setFixedHeight(sectionBarHeight);
+    m_sectionBarScrollArea->setWidget(m_segmentedControlCollectionView);
+    layout->addWidget(m_sectionBarScrollArea);
 
     m_bottomTableView = new TableView(root);
     m_bottomTableView->setObjectName(QStringLiteral("bottomTableView"));
@@ -346,52 +384,11 @@ void RightSideBarViewController::setCollapsed(bool collapsed)
         configure(m_contact);
 }
 
-void RightSideBarViewController::configure(const std::shared_ptr<Contact> &contact)
+void RightSideBarViewController::setCardContact(std::shared_ptr<Contact> contact)
 {
-    view();
-    if (!contact) {
-        configureEmptyWithNoContactSelected(true);
-        return;
-    }
-    m_contact = contact;
-    const QString name = contact->fullName.value_or(QString()).trimmed();
-    m_nameLabel->setText(name.isEmpty() ? contact->email : name);
-    m_emailLabel->setText(contact->email);
-    m_newMessageButton->show();
-    m_addToGroupButton->show();
-    contactUpdated();
-    std::vector<ContactGroup> groups = m_stores.contactGroupStore().fetchGroups(*contact);
-    showGroupArea(!groups.empty());
-    m_groups->update(std::move(groups));
-    // The same person again (the pane opening, the profile chosen) keeps a
-    // note being written; the editor restarts only for someone else.
-    if (!m_composeNote->contact() || m_composeNote->contact()->email != contact->email)
-        m_composeNote->configure(*contact);
-    if (m_integration)
-        m_integration->configure(*contact);
-}
-
-void RightSideBarViewController::configureEmptyWithNoContactSelected(bool noContactSelected)
-{
-    view();
-    m_contact.reset();
-    m_avatarImageView->setImage(QPixmap());
-    m_nameLabel->setText(noContactSelected ? QStringLiteral("No contact selected") : QString());
-    m_emailLabel->clear();
-    showGroupArea(false);
-    if (noContactSelected) {
-        m_newMessageButton->hide();
-        m_addToGroupButton->hide();
-        if (m_groups)
-            m_groups->update({});
-        if (m_resourceDataSource)
-            m_resourceDataSource->set(ResourceDataSourceMode::none);
-        m_composeNote->configureEmpty();
-        fadeOut(m_segmentedControlCollectionView, sectionBarFadeSeconds);
-        if (m_integration)
-            m_integration->configureEmpty();
-    }
-    fadeOut(m_shareButton, shareButtonFadeSeconds);
+    m_contact = std::move(contact);
+    std::lock_guard lock(m_cardAddress->mutex);
+    m_cardAddress->email = m_contact ? m_contact->email : QString();
 }
 
 void RightSideBarViewController::subscribeStateStore()
@@ -464,6 +461,8 @@ void RightSideBarViewController::handleContactSelected(const StateStoreAction::C
     // The contact already on the card: nothing at all, forced or not.
     if (m_contact && m_contact->email == selected.contact->email)
         return;
+    // No lookup still under way replaces this choice.
+    ++m_lookupGeneration;
     configure(selected.contact);
     if (selected.force && m_header->selectedSection() == RSBSection::activityFeed)
         show(RSBSection::contactProfile);
