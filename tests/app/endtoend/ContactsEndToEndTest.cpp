@@ -632,54 +632,18 @@ TEST_F(EndToEndTest, AContactsGroupIsCreatedRenamedAndDeletedFromTheMenu)
     EXPECT_EQ(rows->selectedRowIndexes(), std::set<int> { 0 });
 }
 
-// The contact sidebar's resources table, as that sidebar will host it in its
-// pane: the cells registered, the adaptor over the four callbacks onto its
-// list, the list made with the adaptor as its delegate, the bus's note
-// heights handed on.
+// The contact sidebar's own resources table and list, reached as a user
+// reaches them: the profile chosen, then a thread of the person clicked in
+// the thread list.
 struct ContactResourcesPane {
-    ContactResourcesPane(const LibraryStores &stores, QWidget *pane)
-    {
-        table = new KitTableView(pane);
-        pane->layout()->addWidget(table);
-        table->registerCell(ResourceDataSourceDelegate::threadCell(),
-            [&stores] { return ThreadTableCellView::make(stores, ThreadTableCellView::compactIdentifier()); });
-        table->registerCell(ResourceDataSourceDelegate::attachmentCell(),
-            [&stores] { return new AttachmentTableCellView(stores.messageStore(), stores.userStore()); });
-        table->registerCell(
-            ResourceDataSourceDelegate::collapsedNoteCell(), [] { return new NotePreviewTableCellView; });
-        table->registerCell(ResourceDataSourceDelegate::expandedNoteCell(), [] { return new NoteTableCellView; });
-        table->registerCell(ResourceDataSourceDelegate::notificationCell(),
-            [&stores] { return new NotificationTableCellView(stores.contactStore()); });
-        table->registerCell(ResourceDataSourceDelegate::loadMoreCell(), [] { return new LoadMoreTableCellView; });
-        adaptor = std::make_shared<ResourceDataSourceDelegate>(
-            stores.threadStore(), stores.analytics(), table, [this](qint64 row) { return (*list)[row]; },
-            [this] { return list->mode(); }, [this] { return list; }, [this] { return list ? list->count() : 0; });
-        list = ResourceDataSource::create(ResourceDataSourceMode::none, adaptor);
-        heights
-            = StateStore::sharedInstance().observeOn(Scheduler::main()).subscribe([this](const StateStoreAction &a) {
-                  if (const auto *reported = a.payload<StateStoreAction::ContactNoteHeight>();
-                      reported && reported->note)
-                      adaptor->updateNoteHeight(*reported->note, reported->height);
-              });
-    }
-    ~ContactResourcesPane()
-    {
-        heights.dispose();
-        list->cleanup();
-        adaptor.reset();
-        list.reset();
-        delete table;
-    }
     int rowOf(const QString &identifier) const { return int(list->position(identifier).value_or(-1)); }
     QPoint centreOf(int row) const
     {
         return table->rectOfRow(row).translated(0, -table->verticalScrollBar()->value()).center();
     }
 
-    KitTableView *table = nullptr;
-    std::shared_ptr<ResourceDataSourceDelegate> adaptor;
+    TableView *table = nullptr;
     std::shared_ptr<ResourceDataSource> list;
-    Disposable heights;
 };
 
 // After the first contact and note syncs, one contact's threads and notes in
@@ -696,15 +660,11 @@ TEST_F(EndToEndTest, AContactsThreadsAndNotesListInTheSidebarTableAndOpenOnAClic
     }));
     RightSideBarViewController *sidebar = main->rightSideBarViewController();
     ASSERT_TRUE(sidebar);
-    // The sidebar opens on the activity feed, which lies over the profile.
-    StateStore::sharedInstance().emit(StateStoreAction::RightSideBarSectionSelected { RSBSection::contactProfile });
-    run(300ms);
-    ASSERT_FALSE(sidebar->activityFeedViewController());
-    sidebar->configureEmptyWithNoContactSelected(false);
-    ContactResourcesPane pane(shellStores(), sidebar->view());
     // The sidebar at its first width.
     main->splitView()->setPosition(2, main->splitView()->width() - 1 - BaseViewController::initialRightSideBarWidth);
-    pane.list->configure(kira, ResourceDataSourceMode::all);
+    ASSERT_NO_FATAL_FAILURE(showResourcesOf(main, kira.email));
+    ContactResourcesPane pane { sidebar->bottomTableView(), sidebar->dataSource() };
+    ASSERT_EQ(pane.list->mode(), ResourceDataSourceMode::all);
 
     const auto kinds = [&] {
         std::map<ResourceDataSourceItem::Case, int> found;
@@ -791,14 +751,12 @@ TEST_F(EndToEndTest, AContactsTrackingListsHerActivityInTheSidebarTable)
     }));
     RightSideBarViewController *sidebar = main->rightSideBarViewController();
     ASSERT_TRUE(sidebar);
-    // The sidebar opens on the activity feed, which lies over the profile.
-    StateStore::sharedInstance().emit(StateStoreAction::RightSideBarSectionSelected { RSBSection::contactProfile });
-    run(300ms);
-    ASSERT_FALSE(sidebar->activityFeedViewController());
-    sidebar->configureEmptyWithNoContactSelected(false);
-    ContactResourcesPane pane(shellStores(), sidebar->view());
     main->splitView()->setPosition(2, main->splitView()->width() - 1 - BaseViewController::initialRightSideBarWidth);
-    pane.list->configure(kira, ResourceDataSourceMode::tracking);
+    ASSERT_NO_FATAL_FAILURE(showResourcesOf(main, kira.email));
+    ContactResourcesPane pane { sidebar->bottomTableView(), sidebar->dataSource() };
+    // Her tracking: the section bar's Tracking.
+    click(sidebar->segmentedControlCollectionView()->item(3));
+    ASSERT_EQ(pane.list->mode(), ResourceDataSourceMode::tracking);
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
         return pane.list->count() > 1 && pane.table->numberOfRows() == int(pane.list->count());

@@ -1,5 +1,8 @@
 #include "EndToEndFixture.h"
 
+#include "contacts/RSBHeaderViewController.h"
+#include "contacts/SegmentStripView.h"
+
 namespace orvanta::test {
 
 using namespace std::chrono_literals;
@@ -424,6 +427,33 @@ void EndToEndFixture::openContactsSection(BaseViewController *&main)
     TooltipViewController::popover().close();
     main->splitView()->setPosition(2, main->splitView()->width() - 1 - BaseViewController::initialRightSideBarWidth);
     run(300ms);
+}
+
+void EndToEndFixture::showResourcesOf(BaseViewController *main, const QString &email)
+{
+    RightSideBarViewController *sidebar = main->rightSideBarViewController();
+    RSBHeaderViewController *header = sidebar->rsbHeaderViewController();
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return header->items().size() >= 2;
+    }));
+    const std::vector<RSBSection> sections = header->items();
+    const auto profile = std::find(sections.begin(), sections.end(), RSBSection::contactProfile);
+    ASSERT_NE(profile, sections.end());
+    click(header->collectionView()->item(int(profile - sections.begin())));
+    run(400ms);
+    ASSERT_EQ(header->selectedSection(), RSBSection::contactProfile);
+    ASSERT_FALSE(sidebar->activityFeedViewController());
+    const int row = listedThreadRow(
+        main, [&](const Thread &thread) { return extractEmailString(thread.from()) == email.toLower(); });
+    ASSERT_GE(row, 0) << "no thread from " << email.toStdString();
+    ASSERT_NO_FATAL_FAILURE(openThreadInPane(main, row));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        const std::shared_ptr<ResourceDataSource> list = sidebar->dataSource();
+        return sidebar->contact() && sidebar->contact()->email == email.toLower() && list
+            && list->contact().email == email.toLower() && list->count() > 0;
+    })) << email.toStdString();
 }
 
 bool EndToEndFixture::demoDraftsStored(bool withScheduled)

@@ -367,6 +367,10 @@ protected:
     // the user gets there (the footer's contacts item clicked), with the
     // contact sidebar at its first width: the window's content.
     void openContactsSection(BaseViewController *&main);
+    // The contact sidebar's profile chosen (its header's segment clicked),
+    // then the first listed thread whose sender has this address clicked:
+    // once the sidebar shows that person and her list has loaded.
+    void showResourcesOf(BaseViewController *main, const QString &email);
 
     // The instant the service dates its demo data from, whole seconds of the
     // real time: the screens then show the dates a user of the demo sees.
