@@ -48,6 +48,9 @@ protected:
     {
         MainWindowTest::SetUp();
         ASSERT_TRUE(signIn());
+        // The service enriches nobody here: the card keeps the contact it was
+        // given rather than the one the store computes after an enrichment.
+        service.allow("GET", "/service/v1/enrichedContacts/*").reply(404, R"({"message":"no enrichment"})");
         // The sign-in's own fetch of the integrations (the demo team's
         // Salesforce link) has ended before a case changes them.
         ASSERT_TRUE(waitFor([] { return IntegrationStore::instance().refreshed(); }));
