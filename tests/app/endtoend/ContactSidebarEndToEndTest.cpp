@@ -11,6 +11,8 @@
 #include "contacts/SocialButtonView.h"
 #include "controls/ContactGroupCollectionViewController.h"
 
+#include "Team/TeamStore.h"
+
 #include <QScrollBar>
 
 namespace orvanta::test {
@@ -93,6 +95,11 @@ TEST_F(EndToEndTest, AThreadClickedShowsItsPersonsCardOverTheirResources)
     BaseViewController *main = nullptr;
     ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1400, 800), main));
     ASSERT_TRUE(demoContactsSynced());
+    // The user's team, which the share prompt names.
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return TeamStore::sharedInstance().currentTeam().has_value();
+    }));
     QWidget *window = delegate.mainWindowController->window();
     RightSideBarViewController *sidebar = main->rightSideBarViewController();
     SegmentStripView *sections = sidebar->segmentedControlCollectionView();

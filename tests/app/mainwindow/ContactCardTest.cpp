@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <atomic>
 #include <set>
 
 namespace orvanta::test {
@@ -475,6 +476,43 @@ TEST_F(ContactCardTest, TheCardShowsEachPersonsPictureLinksAndLinesAndNothingOfT
         EXPECT_TRUE(sidebar->avatarImageView()->image().isNull());
         emitState(StateStoreAction::ContactSelected { kira, false });
         ASSERT_TRUE(settle());
+    }
+}
+
+TEST_F(ContactCardTest, AnEnrichmentThatFailsLeavesTheCardAsItIs)
+{
+    const std::vector<std::pair<const char *, HttpReply>> rows {
+        { "answered 500", HttpReply::jsonText(500, R"({"message":"down"})") },
+        { "not JSON", HttpReply::raw(200, "<html>not json</html>", "text/html") },
+        { "dropped", HttpReply::drop() },
+        { "cut short", HttpReply::headersThenDrop(200, 4096, R"({"bio":"cut)") },
+    };
+    std::atomic<std::size_t> current = 0;
+    ServiceExpectation enrichment
+        = service.allow("GET", QStringLiteral("/service/v1/enrichedContacts/") + kiraEmail)
+              .handle([&](const HttpRequest &) { return rows[current.load()].second; });
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        SCOPED_TRACE(rows[row].first);
+        current = row;
+        sidebar.reset();
+        // Looked up afresh, and due for an enrichment again.
+        Cache::sharedInstance().deleteBatch(Cache::sharedInstance().fetchAll<Contact>(Query {
+            .entity = Contact::entityName(),
+            .parameters = QueryParameters { { QStringLiteral("email"), kiraEmail },
+                { QStringLiteral("type"), rawValue(ContactType::computed) } } }));
+        const int asked = enrichment.calls();
+        ASSERT_NO_FATAL_FAILURE(openSidebar());
+        ASSERT_NO_FATAL_FAILURE(showAddress(kiraEmail));
+        ASSERT_TRUE(waitFor([&] {
+            run(16ms);
+            return enrichment.calls() > asked;
+        }));
+        run(500ms);
+        ASSERT_TRUE(sidebar->contact());
+        EXPECT_EQ(sidebar->contact()->email, kiraEmail);
+        EXPECT_EQ(sidebar->nameLabel()->fullText(), "Kira Novak");
+        EXPECT_FALSE(sidebar->contact()->bio);
+        EXPECT_FALSE(busy());
     }
 }
 
