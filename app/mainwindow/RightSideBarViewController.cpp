@@ -248,6 +248,8 @@ QWidget *RightSideBarViewController::loadView()
     for (Button *button : { m_newMessageButton.data(), m_addToGroupButton.data() })
         button->setFixedHeight(28);
     m_shareButton->setFlat(true);
+    // A button's least width would put the row of three past the 280 pane.
+    m_shareButton->setFixedSize(28, 28);
     m_shareButton->hide();
     buttons->addStretch(1);
     buttons->addWidget(m_newMessageButton);

@@ -8,6 +8,7 @@
 #include "MainWindowFixture.h"
 
 #include "Activity/ActivityDataSource.h"
+#include "Base/Dispatch/TimeSource.h"
 #include "Base/Store/Cache.h"
 #include "Contacts/Contact.h"
 #include "Contacts/ContactGroup.h"
@@ -19,10 +20,12 @@
 #include "User/Team.h"
 #include "activity/ActivityFeedViewController.h"
 #include "controls/Spinner.h"
+#include "support/LogCapture.h"
 #include "mainwindow/RightSideBarViewController.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QUrl>
 
 #include <mutex>
 
@@ -48,11 +51,19 @@ inline Thread threadFrom(const QString &id, const QString &from, const QStringLi
                 { "id", id + "-m" }, { "from", from }, { "to", recipients }, { "internal", internal } } } } });
 }
 
-// A person the card may show, with only an address and a full name.
+// Enriched just now: showing the contact asks the service for nothing.
+inline void enrichedNow(Contact &contact)
+{
+    contact.populatedDate = TimeSource::instance().currentDateTime();
+}
+
+// A person the card may show, with only an address and a full name (and
+// enriched just now).
 inline std::shared_ptr<Contact> person(const QString &email, const QString &name)
 {
     auto contact = std::make_shared<Contact>(Contact::withEmail(email));
     contact->fullName = name;
+    enrichedNow(*contact);
     return contact;
 }
 
@@ -171,9 +182,14 @@ protected:
         }
         return count;
     }
+    // The path of an address's enrichment as the client sends it.
+    static QString enrichmentPath(const QString &email)
+    {
+        return QStringLiteral("/service/v1/enrichedContacts/") + QString::fromLatin1(QUrl::toPercentEncoding(email));
+    }
     int enrichmentsOf(const QString &email) const
     {
-        return requestsTo(QStringLiteral("GET"), QStringLiteral("/service/v1/enrichedContacts/") + email);
+        return requestsTo(QStringLiteral("GET"), enrichmentPath(email));
     }
 
     // The stored computed record of an address, if any.

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <set>
+#include <tuple>
 
 namespace orvanta::test {
 namespace {
@@ -78,6 +79,8 @@ TEST_F(ContactCardTest, AThreadShowsItsOtherPartyAndAnAddressItsContactButNeverT
         StateStoreAction action;
         // None: the card keeps what it showed, with no lookup.
         std::optional<QString> shown;
+        // The service enriches nothing of the person shown, and says so.
+        bool notEnriched = false;
     };
     const std::vector<Row> rows {
         { "sent from one of the user's accounts: its first recipient",
@@ -87,13 +90,14 @@ TEST_F(ContactCardTest, AThreadShowsItsOtherPartyAndAnAddressItsContactButNeverT
             QString::fromLatin1(kiraEmail) },
         { "from someone else: its sender", selected(kiraThread("t3")), QString::fromLatin1(kiraEmail) },
         { "sent by the user to nobody", selected(threadFrom("t4", danaImap, {})), std::nullopt },
-        { "a sender reducing to no address", selected(threadFrom("t5", "<>", { danaGmail })), std::nullopt },
+        { "an address reducing to nothing", StateStoreAction::ContactEmailSelected { "<>", false }, std::nullopt },
+        { "an empty address, forced", StateStoreAction::ContactEmailSelected { "", true }, std::nullopt },
         { "an empty sender", selected(threadFrom("t6", "", { danaGmail })), std::nullopt },
         { "the user's own address", StateStoreAction::ContactEmailSelected { danaGmail, false }, std::nullopt },
         { "the user's own address, forced", StateStoreAction::ContactEmailSelected { danaGmail, true }, std::nullopt },
         { "the user's address in capitals is someone to show",
             StateStoreAction::ContactEmailSelected { QStringLiteral("DANA.DEMO@GMAIL.INVALID"), false },
-            QString::fromLatin1(danaGmail) },
+            QString::fromLatin1(danaGmail), true },
         { "another address", StateStoreAction::ContactEmailSelected { mayaFrom, false },
             QString::fromLatin1(mayaEmail) },
     };
@@ -102,8 +106,17 @@ TEST_F(ContactCardTest, AThreadShowsItsOtherPartyAndAnAddressItsContactButNeverT
         emitState(StateStoreAction::ContactSelected { omar, false });
         ASSERT_TRUE(settle());
         ASSERT_EQ(sidebar->contact(), omar);
+        std::optional<ExpectLog> notFound;
+        if (row.notEnriched)
+            notFound.emplace(QStringLiteral("orvanta.system"), QStringLiteral("enrichedContacts"));
         emitState(row.action);
         ASSERT_TRUE(settle());
+        if (notFound) {
+            EXPECT_TRUE(waitFor([&] {
+                run(16ms);
+                return notFound->matched() > 0;
+            }));
+        }
         if (!row.shown) {
             EXPECT_EQ(sidebar->contact(), omar) << "no lookup blanked and refilled the card";
             EXPECT_EQ(sidebar->nameLabel()->fullText(), "Omar Haddad");
@@ -121,8 +134,14 @@ TEST_F(ContactCardTest, WithNobodySignedInAThreadShowsItsSender)
     ASSERT_NO_FATAL_FAILURE(openSidebar());
     UserStore::sharedInstance().clear();
     EXPECT_TRUE(waitForAnalyticsIdle());
+    // Nobody signed in: the enrichment of the address is refused.
+    const ExpectLog refused(QStringLiteral("orvanta.system"), QStringLiteral("enrichedContacts"));
     emitState(selected(threadFrom("t1", danaGmail, { kiraFrom })));
     ASSERT_TRUE(settle());
+    EXPECT_TRUE(waitFor([&] {
+        run(16ms);
+        return refused.matched() > 0;
+    }));
     ASSERT_TRUE(sidebar->contact());
     EXPECT_EQ(sidebar->contact()->email, danaGmail);
 }
@@ -370,7 +389,7 @@ TEST_F(ContactCardTest, TheNameIsChosenByItsRulesAndShownAsPlainTextOnOneLine)
             "<b>Kira</b> &amp; <i>Novak</i>" },
         { "right to left and combining marks", QString::fromUtf8("מאיה"), QString::fromUtf8("Ne\u0301vak"),
             std::nullopt, email, QString::fromUtf8("מאיה Ne\u0301vak") },
-        { "ten thousand characters", longName, std::nullopt, std::nullopt, email, longName },
+        { "ten thousand characters", "", std::nullopt, longName, email, longName },
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -380,6 +399,7 @@ TEST_F(ContactCardTest, TheNameIsChosenByItsRulesAndShownAsPlainTextOnOneLine)
         contact.familyName = row.family;
         contact.fullName = row.full;
         contact.email = row.email;
+        enrichedNow(contact);
         sidebar->configure(std::make_shared<Contact>(contact));
         run(32ms);
         EXPECT_EQ(sidebar->nameLabel()->fullText(), row.shown);
@@ -440,6 +460,8 @@ TEST_F(ContactCardTest, TheCardShowsEachPersonsPictureLinksAndLinesAndNothingOfT
 
     // Someone with four profiles, no picture and a location; then Kira again.
     Contact maya = Contact::withEmail(QStringLiteral("lyon@northwind.invalid"));
+    enrichedNow(maya);
+    maya.photoUrl = std::nullopt;
     maya.givenName = QStringLiteral("Maya");
     maya.location = QStringLiteral("Lyon");
     for (const auto &[network, url] : std::vector<std::pair<const char *, const char *>> {
@@ -469,11 +491,14 @@ TEST_F(ContactCardTest, TheCardShowsEachPersonsPictureLinksAndLinesAndNothingOfT
     for (const char *photo : { "javascript:alert(1)", "file:///etc/passwd" }) {
         SCOPED_TRACE(photo);
         Contact odd = Contact::withEmail(QStringLiteral("odd@tailspin.invalid"));
+        enrichedNow(odd);
         odd.photoUrl = QString::fromLatin1(photo);
         emitState(StateStoreAction::ContactSelected { std::make_shared<Contact>(odd), false });
         ASSERT_TRUE(settle());
         run(200ms);
-        EXPECT_TRUE(sidebar->avatarImageView()->image().isNull());
+        EXPECT_EQ(sidebar->avatarImageView()->image().toImage(),
+            sidebar->avatarImageView()->placeholderImage().toImage())
+            << "the placeholder, nothing loaded";
         emitState(StateStoreAction::ContactSelected { kira, false });
         ASSERT_TRUE(settle());
     }
@@ -481,19 +506,23 @@ TEST_F(ContactCardTest, TheCardShowsEachPersonsPictureLinksAndLinesAndNothingOfT
 
 TEST_F(ContactCardTest, AnEnrichmentThatFailsLeavesTheCardAsItIs)
 {
-    const std::vector<std::pair<const char *, HttpReply>> rows {
-        { "answered 500", HttpReply::jsonText(500, R"({"message":"down"})") },
-        { "not JSON", HttpReply::raw(200, "<html>not json</html>", "text/html") },
-        { "dropped", HttpReply::drop() },
-        { "cut short", HttpReply::headersThenDrop(200, 4096, R"({"bio":"cut)") },
+    // Each with whether the library logs the failure.
+    const std::vector<std::tuple<const char *, HttpReply, bool>> rows {
+        { "answered 500", HttpReply::jsonText(500, R"({"message":"down"})"), true },
+        { "not JSON", HttpReply::raw(200, "<html>not json</html>", "text/html"), false },
+        { "dropped", HttpReply::drop(), true },
+        { "cut short", HttpReply::headersThenDrop(200, 4096, R"({"bio":"cut)"), true },
     };
     std::atomic<std::size_t> current = 0;
     ServiceExpectation enrichment
-        = service.allow("GET", QStringLiteral("/service/v1/enrichedContacts/") + kiraEmail)
-              .handle([&](const HttpRequest &) { return rows[current.load()].second; });
+        = service.allow("GET", enrichmentPath(kiraEmail))
+              .handle([&](const HttpRequest &) { return std::get<1>(rows[current.load()]); });
     for (std::size_t row = 0; row < rows.size(); ++row) {
-        SCOPED_TRACE(rows[row].first);
+        SCOPED_TRACE(std::get<0>(rows[row]));
         current = row;
+        std::optional<ExpectLog> logged;
+        if (std::get<2>(rows[row]))
+            logged.emplace(QStringLiteral("orvanta.system"), QStringLiteral("enrichedContacts"));
         sidebar.reset();
         // Looked up afresh, and due for an enrichment again.
         Cache::sharedInstance().deleteBatch(Cache::sharedInstance().fetchAll<Contact>(Query {
@@ -508,6 +537,12 @@ TEST_F(ContactCardTest, AnEnrichmentThatFailsLeavesTheCardAsItIs)
             return enrichment.calls() > asked;
         }));
         run(500ms);
+        if (logged) {
+            EXPECT_TRUE(waitFor([&] {
+                run(16ms);
+                return logged->matched() > 0;
+            }));
+        }
         ASSERT_TRUE(sidebar->contact());
         EXPECT_EQ(sidebar->contact()->email, kiraEmail);
         EXPECT_EQ(sidebar->nameLabel()->fullText(), "Kira Novak");
@@ -531,6 +566,8 @@ TEST_F(ContactCardTest, AGroupIsRemovedOnlyAfterOkAndAFailureShowsNothing)
     EXPECT_EQ(requestsTo(QStringLiteral("POST"), QStringLiteral("/service/v2/contacts/")), 0);
 
     ServiceExpectation removal = service.expect("POST", apply).reply(500, R"({"message":"unavailable"})");
+    // The library logs the failure; the card shows nothing of it.
+    const ExpectLog failed(QStringLiteral("orvanta.system"), QStringLiteral("/apply"));
     answerNextMessageBox(QStringLiteral("Ok"), [](QMessageBox *box) {
         EXPECT_EQ(box->text(), "Remove Group: Customers?");
         EXPECT_EQ(box->informativeText(),

@@ -6,6 +6,7 @@
 #include "MainWindowFixture.h"
 
 #include "Activity/ActivityDataSource.h"
+#include "Base/Dispatch/TimeSource.h"
 #include "Contacts/Contact.h"
 #include "Contacts/ContactNote.h"
 #include "Contacts/Resources/ResourceDataSource.h"
@@ -20,6 +21,7 @@
 #include "controls/AttachmentTableCellView.h"
 #include "controls/ContactGroupCollectionViewController.h"
 #include "controls/DesignableView.h"
+#include "controls/ElidedLabel.h"
 #include "controls/LoadMoreTableCellView.h"
 #include "controls/NotificationTableCellView.h"
 #include "controls/TableView.h"
@@ -35,10 +37,13 @@
 namespace orvanta::test {
 namespace {
 
+// Enriched just now: the card asks the service for nothing more and keeps
+// the contact it was given.
 std::shared_ptr<Contact> person(const QString &email, const QString &name)
 {
     auto contact = std::make_shared<Contact>(Contact::withEmail(email));
     contact->fullName = name;
+    contact->populatedDate = TimeSource::instance().currentDateTime();
     return contact;
 }
 
@@ -48,9 +53,6 @@ protected:
     {
         MainWindowTest::SetUp();
         ASSERT_TRUE(signIn());
-        // The service enriches nobody here: the card keeps the contact it was
-        // given rather than the one the store computes after an enrichment.
-        service.allow("GET", "/service/v1/enrichedContacts/*").reply(404, R"({"message":"no enrichment"})");
         // The sign-in's own fetch of the integrations (the demo team's
         // Salesforce link) has ended before a case changes them.
         ASSERT_TRUE(waitFor([] { return IntegrationStore::instance().refreshed(); }));
@@ -142,7 +144,7 @@ TEST_F(RightSideBarTest, TheFirstPanelIsTheFeedUnlessTheUserLeftIt)
             EXPECT_EQ(activityHidden().toBool(), false);
         } else {
             EXPECT_FALSE(sidebar->activityFeedViewController());
-            EXPECT_EQ(sidebar->nameLabel()->text(), "No contact selected");
+            EXPECT_EQ(sidebar->nameLabel()->fullText(), "No contact selected");
         }
         // Freshly loaded: no section bar, no group area, an empty list in
         // mode none, always the same list.
@@ -197,21 +199,21 @@ TEST_F(RightSideBarTest, SomeActionsActAtOnceAndTheRestReachTheCardAfterAPause)
     EXPECT_FALSE(sidebar->contact());
     run(150ms);
     EXPECT_FALSE(sidebar->contact());
-    EXPECT_EQ(sidebar->nameLabel()->text(), "No contact selected");
+    EXPECT_EQ(sidebar->nameLabel()->fullText(), "No contact selected");
     run(100ms);
     ASSERT_TRUE(sidebar->contact());
     EXPECT_EQ(sidebar->contact()->email, omar->email);
-    EXPECT_EQ(sidebar->nameLabel()->text(), "Omar Haddad");
-    EXPECT_EQ(sidebar->emailLabel()->text(), omar->email);
+    EXPECT_EQ(sidebar->nameLabel()->fullText(), "Omar Haddad");
+    EXPECT_EQ(sidebar->emailLabel()->fullText(), omar->email);
 
     // Several threads change nothing; none empties the card at once.
     emitState(StateStoreAction::ThreadsSelected {
         { storedThread(QStringLiteral("t1"), QStringLiteral("google"), QStringLiteral("inbox")) } });
-    EXPECT_EQ(sidebar->nameLabel()->text(), "Omar Haddad");
+    EXPECT_EQ(sidebar->nameLabel()->fullText(), "Omar Haddad");
     emitState(StateStoreAction::ThreadsSelected { {} });
-    EXPECT_EQ(sidebar->nameLabel()->text(), "No contact selected");
+    EXPECT_EQ(sidebar->nameLabel()->fullText(), "No contact selected");
     EXPECT_FALSE(sidebar->contact());
-    EXPECT_TRUE(sidebar->emailLabel()->text().isEmpty());
+    EXPECT_TRUE(sidebar->emailLabel()->fullText().isEmpty());
 
     // A section chosen while a selection waits is applied first, and does not
     // put the waiting one off.
@@ -231,8 +233,11 @@ TEST_F(RightSideBarTest, SomeActionsActAtOnceAndTheRestReachTheCardAfterAPause)
     auto note = std::make_shared<ContactNote>(QStringLiteral("Prefers calls"), *kira, ContactType::personal);
     note->id = QStringLiteral("note-1");
     emitState(StateStoreAction::ContactNoteHeight { note, 321.5 });
+    // Delivered without the pause, behind what the main thread already has.
+    QCoreApplication::processEvents();
     EXPECT_EQ(sidebar->resourceDataSourceDelegate()->expandedNoteHeight().value(QStringLiteral("note-1")), 321.5);
     emitState(StateStoreAction::ContactNoteHeight { nullptr, 10 });
+    QCoreApplication::processEvents();
     EXPECT_EQ(sidebar->resourceDataSourceDelegate()->expandedNoteHeight().size(), 1);
 }
 
@@ -243,21 +248,21 @@ TEST_F(RightSideBarTest, OpeningThePaneShowsTheContactOnTheCardAgain)
     const std::shared_ptr<Contact> kira = person("kira.novak@tailspin.invalid", "Kira Novak");
     emitState(StateStoreAction::ContactSelected { kira, false });
     run(250ms);
-    ASSERT_EQ(sidebar->nameLabel()->text(), "Kira Novak");
+    ASSERT_EQ(sidebar->nameLabel()->fullText(), "Kira Novak");
 
     // The contact held changes meanwhile: only an opening pane shows it anew.
     kira->fullName = QStringLiteral("Kira Novak-Lund");
     sidebar->setCollapsed(true);
     EXPECT_TRUE(sidebar->collapsed());
-    EXPECT_EQ(sidebar->nameLabel()->text(), "Kira Novak");
+    EXPECT_EQ(sidebar->nameLabel()->fullText(), "Kira Novak");
     sidebar->setCollapsed(false);
     EXPECT_FALSE(sidebar->collapsed());
-    EXPECT_EQ(sidebar->nameLabel()->text(), "Kira Novak-Lund");
+    EXPECT_EQ(sidebar->nameLabel()->fullText(), "Kira Novak-Lund");
 
     // Without a contact, opening changes nothing.
     emitState(StateStoreAction::ThreadsSelected { {} });
     sidebar->setCollapsed(false);
-    EXPECT_EQ(sidebar->nameLabel()->text(), "No contact selected");
+    EXPECT_EQ(sidebar->nameLabel()->fullText(), "No contact selected");
     EXPECT_FALSE(sidebar->contact());
 }
 
@@ -275,7 +280,7 @@ TEST_F(RightSideBarTest, AForcedContactOverTheFeedShowsTheProfileAndTheSameConta
     emitState(StateStoreAction::ContactSelected { kira, true });
     run(250ms);
     ASSERT_TRUE(bar->contact());
-    EXPECT_EQ(bar->nameLabel()->text(), "Kira Novak");
+    EXPECT_EQ(bar->nameLabel()->fullText(), "Kira Novak");
     EXPECT_EQ(bar->rsbHeaderViewController()->selectedSection(), RSBSection::contactProfile);
     EXPECT_FALSE(split()->isPaneCollapsed(BaseViewController::rightSideBarPane)) << "the sidebar asked to expand";
     EXPECT_FALSE(bar->collapsed());
@@ -289,7 +294,7 @@ TEST_F(RightSideBarTest, AForcedContactOverTheFeedShowsTheProfileAndTheSameConta
     run(50ms);
     emitState(StateStoreAction::ContactSelected { person(kira->email, "Someone Else"), true });
     run(250ms);
-    EXPECT_EQ(bar->nameLabel()->text(), "Kira Novak");
+    EXPECT_EQ(bar->nameLabel()->fullText(), "Kira Novak");
     EXPECT_EQ(bar->rsbHeaderViewController()->selectedSection(), RSBSection::activityFeed);
     EXPECT_TRUE(bar->activityFeedViewController());
     EXPECT_TRUE(split()->isPaneCollapsed(BaseViewController::rightSideBarPane));
@@ -367,7 +372,7 @@ TEST_F(RightSideBarTest, WithoutASalesforceLinkThereIsNoSegmentAndNoPanel)
     EXPECT_FALSE(sidebar->integrationViewController());
     EXPECT_EQ(header->selectedSection(), RSBSection::contactProfile);
     EXPECT_TRUE(sidebar->nameLabel()->isVisible());
-    EXPECT_EQ(sidebar->nameLabel()->text(), "No contact selected");
+    EXPECT_EQ(sidebar->nameLabel()->fullText(), "No contact selected");
 
     // It comes back: the third segment again.
     ASSERT_NO_FATAL_FAILURE(setIntegrations(R"([{"type": "salesforce", "status": "invalid"}])"));
