@@ -129,21 +129,30 @@ TEST_F(ContactCardTest, AThreadShowsItsOtherPartyAndAnAddressItsContactButNeverT
     EXPECT_FALSE(storedComputed(QString())) << "no contact without an address was stored";
 }
 
-TEST_F(ContactCardTest, WithNobodySignedInAThreadShowsItsSender)
+// Nobody signed in: no account is the user's.
+class SignedOutCardTest : public ContactCardFixture {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        app::userDefaults()->setValue(RightSideBarViewController::activityHiddenKey(), true);
+    }
+};
+
+TEST_F(SignedOutCardTest, AThreadFromTheUsersAccountShowsItsSender)
 {
     ASSERT_NO_FATAL_FAILURE(openSidebar());
-    UserStore::sharedInstance().clear();
-    EXPECT_TRUE(waitForAnalyticsIdle());
-    // Nobody signed in: the enrichment of the address is refused.
+    ASSERT_FALSE(UserStore::sharedInstance().currentUser());
+    // Without a session the enrichment of the address is refused.
     const ExpectLog refused(QStringLiteral("orvanta.system"), QStringLiteral("enrichedContacts"));
     emitState(selected(threadFrom("t1", danaGmail, { kiraFrom })));
     ASSERT_TRUE(settle());
+    ASSERT_TRUE(sidebar->contact());
+    EXPECT_EQ(sidebar->contact()->email, danaGmail);
     EXPECT_TRUE(waitFor([&] {
         run(16ms);
         return refused.matched() > 0;
     }));
-    ASSERT_TRUE(sidebar->contact());
-    EXPECT_EQ(sidebar->contact()->email, danaGmail);
 }
 
 TEST_F(ContactCardTest, TheCardsOwnAddressIsLookedUpAgainOnlyWhenForced)
