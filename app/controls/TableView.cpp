@@ -41,9 +41,11 @@ int TableView::selectNextRow()
 
 void TableView::mousePressEvent(QMouseEvent *event)
 {
-    // A click on the selected row is reported once more; a click outside
-    // every row is never reported as a row.
-    if (TableDelegate *tableDelegate = delegate()) {
+    // A click on the selected row is reported once more (not a Ctrl+click,
+    // which takes it out of the selection); a click outside every row is
+    // never reported as a row.
+    const bool deselects = allowsMultipleSelection() && event->modifiers().testFlag(Qt::ControlModifier);
+    if (TableDelegate *tableDelegate = delegate(); tableDelegate && !deselects) {
         const int row = rowAt(event->position().toPoint());
         if (row >= 0 && row == selectedRow())
             tableDelegate->shouldSelectRow(this, row);

@@ -995,6 +995,17 @@ void KitTableView::mousePressEvent(QMouseEvent *event)
         m_narrowOnRelease = row;
         return;
     }
+    // Taking a row out of the selection selects nothing: the delegate, which
+    // hears of rows about to be selected, is not asked.
+    if (m_multiple && modifiers.testFlag(Qt::ControlModifier) && m_selection.count(row)) {
+        std::set<int> next = m_selection;
+        next.erase(row);
+        if (next.empty() && !m_allowsEmpty)
+            return;
+        m_selection.clear();
+        selectRowIndexes(next, false);
+        return;
+    }
     if (!delegateAllowsSelection(row))
         return;
     if (m_multiple && modifiers.testFlag(Qt::ShiftModifier) && m_anchor >= 0) {
@@ -1007,10 +1018,7 @@ void KitTableView::mousePressEvent(QMouseEvent *event)
         m_lastSelected = row;
     } else if (m_multiple && modifiers.testFlag(Qt::ControlModifier)) {
         std::set<int> next = m_selection;
-        if (!next.erase(row))
-            next.insert(row);
-        if (next.empty() && !m_allowsEmpty)
-            return;
+        next.insert(row);
         m_selection.clear();
         selectRowIndexes(next, false);
     } else {

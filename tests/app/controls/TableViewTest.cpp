@@ -143,6 +143,33 @@ TEST_F(TableViewTest, ClicksOnTheSelectedRowAreReportedAgain)
     EXPECT_EQ(table->selectedRow(), -1);
 }
 
+// The delegate hears of rows about to be selected: a Ctrl+click that takes a
+// row out of the selection asks nothing (a list that reports each row asked
+// for would report the row just deselected).
+TEST_F(TableViewTest, ACtrlClickOnASelectedRowDeselectsItWithoutAskingTheDelegate)
+{
+    table->setAllowsMultipleSelection(true);
+    click(table->viewport(), centreOfRow(1));
+    click(table->viewport(), centreOfRow(3), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(table->selectedRowIndexes(), (std::set<int> { 1, 3 }));
+    EXPECT_EQ(window.source.asked, (std::vector<int> { 1, 3 }));
+
+    window.source.asked.clear();
+    click(table->viewport(), centreOfRow(3), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(table->selectedRowIndexes(), std::set<int> { 1 });
+    click(table->viewport(), centreOfRow(1), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_TRUE(table->selectedRowIndexes().empty());
+    EXPECT_TRUE(window.source.asked.empty());
+
+    // Without empty selections the last row stays.
+    table->setAllowsEmptySelection(false);
+    click(table->viewport(), centreOfRow(2));
+    window.source.asked.clear();
+    click(table->viewport(), centreOfRow(2), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(table->selectedRowIndexes(), std::set<int> { 2 });
+    EXPECT_TRUE(window.source.asked.empty());
+}
+
 TEST_F(TableViewTest, TypeSelectFindsTheRow)
 {
     window.source.rows = 30;
