@@ -505,8 +505,8 @@ TEST_F(ContactCardTest, TheCardShowsEachPersonsPictureLinksAndLinesAndNothingOfT
         emitState(StateStoreAction::ContactSelected { std::make_shared<Contact>(odd), false });
         ASSERT_TRUE(settle());
         run(200ms);
-        EXPECT_EQ(sidebar->avatarImageView()->image().toImage(),
-            sidebar->avatarImageView()->placeholderImage().toImage())
+        EXPECT_EQ(
+            sidebar->avatarImageView()->image().toImage(), sidebar->avatarImageView()->placeholderImage().toImage())
             << "the placeholder, nothing loaded";
         emitState(StateStoreAction::ContactSelected { kira, false });
         ASSERT_TRUE(settle());
@@ -523,9 +523,9 @@ TEST_F(ContactCardTest, AnEnrichmentThatFailsLeavesTheCardAsItIs)
         { "cut short", HttpReply::headersThenDrop(200, 4096, R"({"bio":"cut)"), true },
     };
     std::atomic<std::size_t> current = 0;
-    ServiceExpectation enrichment
-        = service.allow("GET", enrichmentPath(kiraEmail))
-              .handle([&](const HttpRequest &) { return std::get<1>(rows[current.load()]); });
+    ServiceExpectation enrichment = service.allow("GET", enrichmentPath(kiraEmail)).handle([&](const HttpRequest &) {
+        return std::get<1>(rows[current.load()]);
+    });
     for (std::size_t row = 0; row < rows.size(); ++row) {
         SCOPED_TRACE(std::get<0>(rows[row]));
         current = row;
@@ -534,10 +534,10 @@ TEST_F(ContactCardTest, AnEnrichmentThatFailsLeavesTheCardAsItIs)
             logged.emplace(QStringLiteral("orvanta.system"), QStringLiteral("enrichedContacts"));
         sidebar.reset();
         // Looked up afresh, and due for an enrichment again.
-        Cache::sharedInstance().deleteBatch(Cache::sharedInstance().fetchAll<Contact>(Query {
-            .entity = Contact::entityName(),
-            .parameters = QueryParameters { { QStringLiteral("email"), kiraEmail },
-                { QStringLiteral("type"), rawValue(ContactType::computed) } } }));
+        Cache::sharedInstance().deleteBatch(
+            Cache::sharedInstance().fetchAll<Contact>(Query { .entity = Contact::entityName(),
+                .parameters = QueryParameters { { QStringLiteral("email"), kiraEmail },
+                    { QStringLiteral("type"), rawValue(ContactType::computed) } } }));
         const int asked = enrichment.calls();
         ASSERT_NO_FATAL_FAILURE(openSidebar());
         ASSERT_NO_FATAL_FAILURE(showAddress(kiraEmail));
