@@ -20,8 +20,8 @@
 #include "User/Team.h"
 #include "activity/ActivityFeedViewController.h"
 #include "controls/Spinner.h"
-#include "support/LogCapture.h"
 #include "mainwindow/RightSideBarViewController.h"
+#include "support/LogCapture.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -187,10 +187,7 @@ protected:
     {
         return QStringLiteral("/service/v1/enrichedContacts/") + QString::fromLatin1(QUrl::toPercentEncoding(email));
     }
-    int enrichmentsOf(const QString &email) const
-    {
-        return requestsTo(QStringLiteral("GET"), enrichmentPath(email));
-    }
+    int enrichmentsOf(const QString &email) const { return requestsTo(QStringLiteral("GET"), enrichmentPath(email)); }
 
     // The stored computed record of an address, if any.
     static std::optional<Contact> storedComputed(const QString &email)
