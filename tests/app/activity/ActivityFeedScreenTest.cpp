@@ -21,6 +21,7 @@
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
 #include "controls/DesignableView.h"
+#include "controls/ElidedLabel.h"
 #include "controls/MenuViewController.h"
 #include "controls/NotificationTableCellView.h"
 #include "controls/Spinner.h"
@@ -620,7 +621,7 @@ TEST_F(ActivityFeedSidebarTest, TheSwitchToTheProfileRemovesTheFeedAfterItsFadeA
     EXPECT_FALSE(feed && feed->currentDataSource()) << "cleaned up";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(feed);
-    EXPECT_EQ(sidebar->nameLabel()->text(), "No contact selected");
+    EXPECT_EQ(sidebar->nameLabel()->fullText(), "No contact selected");
     auto recorder = std::make_shared<RecordingDataSourceDelegate<ActivityDataSource>>();
     recorder->watch(list);
     list->setDelegate(recorder);
@@ -650,7 +651,7 @@ TEST_F(ActivityFeedSidebarTest, TheSidebarOpensOnTheProfileWhenTheFeedWasLeft)
     ASSERT_NO_FATAL_FAILURE(openSidebar());
     EXPECT_FALSE(sidebar->activityFeedViewController());
     EXPECT_EQ(sidebar->rsbHeaderViewController()->selectedSection(), RSBSection::contactProfile);
-    EXPECT_EQ(sidebar->nameLabel()->text(), "No contact selected");
+    EXPECT_EQ(sidebar->nameLabel()->fullText(), "No contact selected");
     click(sidebar->rsbHeaderViewController()->collectionView()->item(0));
     QCoreApplication::processEvents();
     EXPECT_TRUE(sidebar->activityFeedViewController());

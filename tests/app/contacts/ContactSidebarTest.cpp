@@ -27,7 +27,7 @@ TEST_F(ContactsScreenTest, ARowClickShowsTheContactsNameAndGroupTokensInTheSideb
     RightSideBarViewController sidebar(*stores);
     sidebar.view()->resize(300, 700);
     sidebar.view()->show();
-    EXPECT_EQ(sidebar.nameLabel()->text(), "No contact selected");
+    EXPECT_EQ(sidebar.nameLabel()->fullText(), "No contact selected");
     EXPECT_FALSE(sidebar.contactGroupsContainer()->isVisible());
     EXPECT_EQ(sidebar.collectionViewController()->visibleItemCount(), 0);
 
@@ -39,8 +39,8 @@ TEST_F(ContactsScreenTest, ARowClickShowsTheContactsNameAndGroupTokensInTheSideb
         return sidebar.contact() != nullptr;
     }));
     EXPECT_EQ(sidebar.contact()->email, "kira.novak@tailspin.invalid");
-    EXPECT_EQ(sidebar.nameLabel()->text(), "Kira Novak");
-    EXPECT_EQ(sidebar.emailLabel()->text(), "kira.novak@tailspin.invalid");
+    EXPECT_EQ(sidebar.nameLabel()->fullText(), "Kira Novak");
+    EXPECT_EQ(sidebar.emailLabel()->fullText(), "kira.novak@tailspin.invalid");
     EXPECT_TRUE(sidebar.contactGroupsContainer()->isVisible());
     EXPECT_EQ(sidebar.contactGroupsContainer()->height(), RightSideBarViewController::groupAreaHeight);
     ContactGroupCollectionViewController *strip = sidebar.collectionViewController();
@@ -58,7 +58,7 @@ TEST_F(ContactsScreenTest, ARowClickShowsTheContactsNameAndGroupTokensInTheSideb
     StateStore::sharedInstance().emit(StateStoreAction::ContactSelected { nullptr, true });
     // Through the sidebar's debounce.
     run(250ms);
-    EXPECT_EQ(sidebar.nameLabel()->text(), "No contact selected");
+    EXPECT_EQ(sidebar.nameLabel()->fullText(), "No contact selected");
     EXPECT_FALSE(sidebar.contactGroupsContainer()->isVisible());
     EXPECT_EQ(strip->visibleItemCount(), 0);
     EXPECT_EQ(sidebar.contact(), nullptr);

@@ -51,7 +51,7 @@ TEST_F(EndToEndTest, TheContactSidebarsHeaderSwitchesItsPanelsAndClosesThePane)
     EXPECT_EQ(header->selectedSection(), RSBSection::contactProfile);
     EXPECT_FALSE(sidebar->activityFeedViewController());
     EXPECT_TRUE(sidebar->nameLabel()->isVisible());
-    EXPECT_EQ(sidebar->nameLabel()->text(), "No contact selected");
+    EXPECT_EQ(sidebar->nameLabel()->fullText(), "No contact selected");
     saveScreenshot(window, QStringLiteral("contact-sidebar-empty-profile"));
 
     // Alt+\ twice: to the Salesforce panel, then round to the feed.

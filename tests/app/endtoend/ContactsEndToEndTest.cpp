@@ -833,7 +833,7 @@ TEST_F(EndToEndTest, ARowClickShowsTheContactsGroupTokensInTheSidebar)
         run(50ms);
         return !sidebar->activityFeedViewController() && strip->view()->isVisible() && strip->visibleItemCount() > 0;
     }));
-    EXPECT_EQ(sidebar->nameLabel()->text(), "Kira Novak");
+    EXPECT_EQ(sidebar->nameLabel()->fullText(), "Kira Novak");
     QStringList tokens;
     for (int i = 0; i < strip->visibleItemCount(); ++i)
         tokens << strip->token(i)->groupLabel()->fullText();
