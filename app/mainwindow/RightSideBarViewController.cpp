@@ -248,13 +248,13 @@ QWidget *RightSideBarViewController::loadView()
     for (Button *button : { m_newMessageButton.data(), m_addToGroupButton.data() })
         button->setFixedHeight(28);
     m_shareButton->setFlat(true);
-    // A button's least width would put the row of three past the 280 pane.
+    // In the card's top right corner, over the layout: in the row of buttons
+    // it would widen the pane whenever a private contact shows.
     m_shareButton->setFixedSize(28, 28);
     m_shareButton->hide();
     buttons->addStretch(1);
     buttons->addWidget(m_newMessageButton);
     buttons->addWidget(m_addToGroupButton);
-    buttons->addWidget(m_shareButton);
     buttons->addStretch(1);
     card->addLayout(buttons);
     layout->addWidget(m_headerView);
@@ -506,8 +506,11 @@ bool RightSideBarViewController::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if ((type == QEvent::Resize || type == QEvent::Move || type == QEvent::LayoutRequest)
-        && (watched == view() || watched == m_headerView.data()))
+        && (watched == view() || watched == m_headerView.data())) {
         placePanels();
+        if (m_headerView && m_shareButton)
+            m_shareButton->move(m_headerView->width() - m_shareButton->width() - 8, 8);
+    }
     return ViewController::eventFilter(watched, event);
 }
 

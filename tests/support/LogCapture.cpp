@@ -153,16 +153,17 @@ bool LogCapture::contains(const QString &text, const QString &category) const
     });
 }
 
-ExpectLog::ExpectLog(QString category, QString containing)
+ExpectLog::ExpectLog(QString category, QString containing, bool required)
     : m_category(std::move(category))
     , m_containing(std::move(containing))
+    , m_required(required)
 {
     LogHubAccess::add(this);
 }
 
 ExpectLog::~ExpectLog()
 {
-    if (LogHubAccess::remove(this) == 0) {
+    if (LogHubAccess::remove(this) == 0 && m_required) {
         ADD_FAILURE() << "Expected a warning or error"
                       << (m_category.isEmpty() ? std::string() : " in " + m_category.toStdString()) << " containing \""
                       << m_containing.toStdString() << "\", but none was logged";

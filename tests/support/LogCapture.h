@@ -47,7 +47,8 @@ private:
 // not failures while it lives. The test fails if none arrived by its end.
 class ExpectLog {
 public:
-    ExpectLog(QString category, QString containing);
+    // required false: none need arrive (a message that may or may not come).
+    ExpectLog(QString category, QString containing, bool required = true);
     ~ExpectLog();
     ExpectLog(const ExpectLog &) = delete;
     ExpectLog &operator=(const ExpectLog &) = delete;
@@ -60,6 +61,7 @@ private:
 
     QString m_category;
     QString m_containing;
+    bool m_required = true;
     int m_matched = 0;
 };
 

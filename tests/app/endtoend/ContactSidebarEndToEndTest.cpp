@@ -92,9 +92,6 @@ TEST_F(EndToEndTest, TheContactSidebarsHeaderSwitchesItsPanelsAndClosesThePane)
 // recipient, and nobody once the thread is deselected.
 TEST_F(EndToEndTest, AThreadClickedShowsItsPersonsCardOverTheirResources)
 {
-    // The service enriches the demo's first correspondents only; for the
-    // others the card's enrichment is refused, and the library logs it.
-    const ExpectLog notEnriched(QStringLiteral("orvanta.system"), QStringLiteral("enrichedContacts"));
     BaseViewController *main = nullptr;
     ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1400, 800), main));
     ASSERT_TRUE(demoContactsSynced());

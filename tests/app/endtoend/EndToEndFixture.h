@@ -382,6 +382,9 @@ protected:
     QTemporaryDir folder;
     QProcess service;
     AppDelegate delegate;
+    // The demo service enriches its first correspondents only: the contact
+    // card's enrichment of anyone else is refused, and the library logs it.
+    ExpectLog notEnriched { QStringLiteral("orvanta.system"), QStringLiteral("/v1/enrichedContacts/"), false };
 };
 
 // Most end-to-end tests need nothing more than the shared steps.
