@@ -26,3 +26,10 @@ stroke_icon ActivityFeed-Icon-15 '#7E8F9F' 15 'polyline 4,32 18,32 24,14 34,48 4
 convert -size 120x120 xc:none -fill '#53A0FD' -stroke none \
     -draw 'circle 44,62 44,38 circle 74,54 74,24 circle 94,72 94,54 roundrectangle 20,62 112,90 14,14' \
     -filter Lanczos -resize 30x30 "PNG32:$out/salesforceLogo.png"
+
+# A contact group in the suggestion list and the contacts menu: two figures in
+# the accent blue, the one behind lighter, as the contacts menu paints them.
+convert -size 64x64 xc:none -stroke none \
+    -fill 'rgba(83,160,253,0.6)' -draw 'circle 44,18 44,7 roundrectangle 26,32 62,54 12,12' \
+    -fill '#53A0FD' -draw 'circle 24,20 24,8 roundrectangle 4,36 44,60 12,12' \
+    -filter Lanczos -resize 16x16 "PNG32:$out/contactGroupBlue16.png"

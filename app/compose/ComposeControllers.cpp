@@ -15,7 +15,7 @@ void registerComposeControllers(const LibraryStoresSource &stores)
     // The recipients header's From list and suggestion list.
     ControllerFactory::registerViewController(QStringLiteral("ComposeDraft"),
         QStringLiteral("popoverTableViewController"), [] { return new PopoverTableViewController; });
-    ContactsSuggestionViewController::registerController();
+    ContactsSuggestionViewController::registerController(stores);
 }
 
 } // namespace orvanta

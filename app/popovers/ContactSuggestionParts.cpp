@@ -149,7 +149,7 @@ void highlight(ContactsSuggestionViewController &controller, int row, StateStore
     table->selectRowIndexes({ row }, false);
     table->scrollRowToVisible(row);
     if (row < int(controller.items().size())) {
-        if (const SuggestedContact *contact = controller.items()[std::size_t(row)].contact())
+        if (const SuggestedContact *contact = controller.items()[std::size_t(row)].suggestedContact())
             states.emit(StateStoreAction::ContactEmailSelected { contact->email, false });
     }
 }

@@ -1,8 +1,13 @@
 #include "popovers/ContactTableCellView.h"
 
-#include "Contacts/SuggestedContact.h"
 #include "controls/ColorPalette.h"
 #include "controls/ImageView.h"
+#include "kit/NamedImage.h"
+#include "popovers/ContactItem.h"
+
+#include "Contacts/ContactGroup.h"
+#include "Contacts/ContactStore.h"
+#include "Contacts/SuggestedContact.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +23,8 @@ QLabel *plainLabel(QWidget *parent)
     // Names and addresses come from mail and contacts: never markup.
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
+    // A 10,000-character name must not widen the row past the list.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
 
@@ -32,6 +39,8 @@ ContactTableCellView::ContactTableCellView(QWidget *parent)
 {
     m_avatarImageView->setFixedSize(avatarSize, avatarSize);
     m_avatarImageView->setIsCircle(true);
+    m_avatarImageView->setPlaceholderImage(kit::namedImage(QStringLiteral("UserAvatar")));
+    m_avatarImageView->setImage(QPixmap());
 
     QFont nameFont = m_nameLabel->font();
     nameFont.setBold(true);
@@ -61,23 +70,66 @@ ContactTableCellView::ContactTableCellView(QWidget *parent)
     m_noNameLabel->hide();
 }
 
+ContactTableCellView::ContactTableCellView(ContactStore &contactStore, QWidget *parent)
+    : ContactTableCellView(parent)
+{
+    m_contactStore = &contactStore;
+}
+
+void ContactTableCellView::prepareForReuse()
+{
+    KitCellView::prepareForReuse();
+    m_noNameLabel->hide();
+    m_nameLabel->hide();
+    m_emailLabel->hide();
+}
+
+void ContactTableCellView::configure(const ContactItem &item)
+{
+    if (const SuggestedContact *contact = item.suggestedContact())
+        configure(*contact);
+    else if (const ContactGroup *group = item.group())
+        configure(*group);
+}
+
 void ContactTableCellView::configure(const SuggestedContact &suggestedContact)
 {
-    // A reused cell never keeps another contact's picture.
-    if (suggestedContact.photoUrl != m_avatarImageView->imageUrl())
+    // Back to the placeholder unless the same picture stays: a reused row
+    // never shows another person's or a group's picture.
+    if (!suggestedContact.photoUrl || suggestedContact.photoUrl != m_avatarImageView->imageUrl())
         m_avatarImageView->setImage(QPixmap());
-    if (suggestedContact.photoUrl)
-        m_avatarImageView->setImageUrl(suggestedContact.photoUrl);
-    const bool named = !suggestedContact.fullName.isEmpty();
-    m_nameLabel->setVisible(named);
-    m_emailLabel->setVisible(named);
-    m_noNameLabel->setVisible(!named);
-    if (named) {
-        m_nameLabel->setText(suggestedContact.fullName);
-        m_emailLabel->setText(suggestedContact.email);
-    } else {
+    m_avatarImageView->setImageUrl(suggestedContact.photoUrl);
+    if (suggestedContact.fullName.isEmpty()) {
         m_noNameLabel->setText(suggestedContact.email);
+        m_noNameLabel->show();
+        m_nameLabel->hide();
+        m_emailLabel->hide();
+        return;
     }
+    m_nameLabel->setText(suggestedContact.fullName);
+    m_emailLabel->setText(suggestedContact.email);
+    m_nameLabel->show();
+    m_emailLabel->show();
+    // Configured twice without a reuse, the address line would show as well.
+    m_noNameLabel->hide();
+}
+
+void ContactTableCellView::configure(const ContactGroup &group)
+{
+    m_avatarImageView->setImageUrl(std::nullopt);
+    m_avatarImageView->setImage(kit::namedImage(QStringLiteral("contactGroupBlue16")));
+    m_nameLabel->show();
+    m_nameLabel->setText(group.name);
+    // As for a named contact: a cell configured again without a reuse would
+    // keep an earlier contact's address under the group.
+    m_noNameLabel->hide();
+    if (!m_contactStore) {
+        m_emailLabel->clear();
+        m_emailLabel->hide();
+        return;
+    }
+    m_emailLabel->show();
+    m_emailLabel->setText(QString::number(m_contactStore->fetch(group).size()) + QStringLiteral(" contacts"));
 }
 
 } // namespace orvanta

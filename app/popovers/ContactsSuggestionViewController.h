@@ -1,40 +1,26 @@
 #pragma once
 
 #include "kit/KitTableView.h"
+#include "kit/PopoverContentRules.h"
 #include "kit/ViewController.h"
+#include "popovers/ContactItem.h"
+#include "state/LibraryStores.h"
 
-#include "Contacts/ContactGroup.h"
-#include "Contacts/SuggestedContact.h"
-
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 
-#include <variant>
 #include <vector>
 
 namespace orvanta {
 
-// One row of the contact suggestion list: a contact or a contact group.
-class ContactItem {
-public:
-    static ContactItem contactItem(SuggestedContact contact) { return ContactItem(std::move(contact)); }
-    static ContactItem groupItem(ContactGroup group) { return ContactItem(std::move(group)); }
+class ContactStore;
+class DesignableView;
+class RowPickOnPress;
+class StateStore;
 
-    // The contact of a contact row; null for a group row.
-    const SuggestedContact *contact() const { return std::get_if<SuggestedContact>(&m_value); }
-    // The group of a group row; null for a contact row.
-    const ContactGroup *group() const { return std::get_if<ContactGroup>(&m_value); }
-
-private:
-    explicit ContactItem(std::variant<SuggestedContact, ContactGroup> value)
-        : m_value(std::move(value))
-    {
-    }
-
-    std::variant<SuggestedContact, ContactGroup> m_value;
-};
-
-// Told which suggestion the user chose.
+// Told which suggestion the user chose; the fields that own a suggestion
+// list adopt it.
 class ContactsSuggestionViewControllerDelegate {
 public:
     virtual ~ContactsSuggestionViewControllerDelegate() = default;
@@ -42,43 +28,71 @@ public:
     virtual void contactGroupSelected(const ContactGroup &group) = 0;
 };
 
-// The list of contacts and groups offered for the text typed in a recipient
-// field ("Main"/"contactsSuggestionViewController"): one 40 px row per item,
-// a contact's name and address or a group's name, all plain text. Choosing a
-// contact row also tells the state bus which address is being looked at.
-class ContactsSuggestionViewController : public ViewController, private TableDataSource, private TableDelegate {
+// The list of contacts and groups a recipients field offers under itself
+// while the user types ("Main"/"contactsSuggestionViewController"): exactly
+// the items its owner hands it, in that order, one 40 px "contactCell" row
+// (ContactTableCellView) each. The owner searches, orders, sizes, drives the
+// selection from its keys and closes the list; the table never takes the
+// focus, so the owner's field keeps the keys.
+//
+// Choosing a row (shouldSelectRow; the table's click, a press in the popover,
+// the owner's Return and Tab): a contact is announced on the state bus as
+// contactEmailSelected (not forced), then handed to the delegate; a group
+// goes to the delegate alone. A row outside the items does nothing. The
+// items stay as they are and the list stays open.
+//
+// Main thread only.
+class ContactsSuggestionViewController : public ViewController,
+                                         public PopoverContentRules,
+                                         private TableDataSource,
+                                         private TableDelegate {
 public:
-    explicit ContactsSuggestionViewController(QObject *parent = nullptr);
+    // Over the contact store its group rows count members in and the bus it
+    // announces chosen contacts on; both outlive the controller.
+    ContactsSuggestionViewController(ContactStore &contactStore, StateStore &states, QObject *parent = nullptr);
     ~ContactsSuggestionViewController() override;
 
     static QString storyboard() { return QStringLiteral("Main"); }
     static QString identifier() { return QStringLiteral("contactsSuggestionViewController"); }
-    // Makes the controller known under its storyboard and identifier; safe
-    // to call again.
-    static void registerController();
+    static QString cellIdentifier() { return QStringLiteral("contactCell"); }
+    // Makes the controller known under its storyboard and identifier, made
+    // with the stores the source gives when it is made. Each call registers
+    // again, so the latest source is the one the maker asks.
+    static void registerController(const LibraryStoresSource &stores);
 
     static constexpr double rowHeight = 40;
 
     const std::vector<ContactItem> &items() const { return m_items; }
+    // The text the owner built the items for; the list never reads it.
     const QString &query() const { return m_query; }
     void setQuery(const QString &query) { m_query = query; }
+    // Not owned; kept until replaced.
     ContactsSuggestionViewControllerDelegate *delegate() const { return m_delegate; }
     void setDelegate(ContactsSuggestionViewControllerDelegate *delegate) { m_delegate = delegate; }
+
+    // The view behind the table, the root of the list.
+    DesignableView *backgroundView();
+    // Every view put here gets the list's magenta background.
+    void setBackgroundView(DesignableView *view);
     KitTableView *tableView();
 
-    // Sets the items and shows them.
+    // Shows these items in place of the earlier ones.
     void update(std::vector<ContactItem> items);
 
-    // Chooses the row: a contact announces its address on the state bus
-    // (not forced) and goes to the delegate; a group goes to the delegate.
-    // True for a row within the items; a row outside them does nothing.
+    // Chooses the row (see above); true for a row within the items.
     bool shouldSelectRow(int row);
 
-    // The text a row shows.
+    // What a row says: a contact's name and address, or its address alone;
+    // a group's name.
     static QString rowText(const ContactItem &item);
+
+    // A press on a row chooses it at once, before the field's loss of the
+    // focus can close the popover.
+    bool pickOnMouseDown(QPoint inContent) override;
 
 protected:
     QWidget *loadView() override;
+    void viewDidLoad() override;
 
 private:
     int numberOfRows(KitTableView *table) override;
@@ -88,11 +102,16 @@ private:
     std::optional<double> heightOfRow(KitTableView *table, int row) override;
     std::optional<bool> shouldSelectRow(KitTableView *table, int row) override;
 
+    ContactStore &m_contactStore;
+    StateStore &m_states;
     std::vector<ContactItem> m_items;
     QString m_query;
     ContactsSuggestionViewControllerDelegate *m_delegate = nullptr;
+    QPointer<DesignableView> m_backgroundView;
     // Cleared when the table goes, which may be before this controller.
     QPointer<KitTableView> m_table;
+    // A child of the table, gone with it.
+    RowPickOnPress *m_pressPicks = nullptr;
 };
 
 } // namespace orvanta

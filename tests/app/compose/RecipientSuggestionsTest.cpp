@@ -8,6 +8,7 @@
 #include "controls/TokenField.h"
 #include "kit/KitTableView.h"
 #include "kit/PopoverWindowController.h"
+#include "popovers/ContactTableCellView.h"
 #include "popovers/ContactsSuggestionViewController.h"
 #include "popovers/PopoverTableViewController.h"
 #include "state/StateStore.h"
@@ -395,9 +396,10 @@ TEST_F(RecipientSuggestionsTest, AHugeBookScrollsInAListThatStaysItsHeight)
     EXPECT_EQ(header->popover()->frame().height(), DraftRecipientsView::suggestionListMaxHeight);
     EXPECT_GT(list()->tableView()->verticalScrollBar()->maximum(), 0);
     // Names are plain text in the rows and in the token.
-    auto *cell = qobject_cast<QLabel *>(list()->tableView()->viewAt(0, 0));
+    auto *cell = dynamic_cast<ContactTableCellView *>(list()->tableView()->viewAt(0, 0));
     ASSERT_TRUE(cell);
-    EXPECT_EQ(cell->textFormat(), Qt::PlainText);
+    for (const QLabel *label : { cell->nameLabel(), cell->emailLabel(), cell->noNameLabel() })
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
     for (int i = 0; i < 10000; i += 2500)
         list()->tableView()->scrollRowToVisible(i);
     list()->tableView()->selectRowIndexes({ 10000 }, false);

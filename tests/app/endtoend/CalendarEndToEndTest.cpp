@@ -588,7 +588,7 @@ TEST_F(EndToEndTest, TheEventFormsRecipientsSuggestDemoContactsAndAddTheBoardGro
         QStringList found;
         if (row->popover()->isShown()) {
             for (const ContactItem &item : suggestions->items())
-                found << (item.contact() ? item.contact()->fullName : QStringLiteral("group"));
+                found << (item.suggestedContact() ? item.suggestedContact()->fullName : QStringLiteral("group"));
         }
         found.sort();
         return found;
@@ -598,7 +598,7 @@ TEST_F(EndToEndTest, TheEventFormsRecipientsSuggestDemoContactsAndAddTheBoardGro
         return names() == QStringList({ "Kira Murphy", "Kira Novak" });
     })) << names().join(", ").toStdString();
     EXPECT_EQ(suggestions->tableView()->selectedRow(), 0);
-    const SuggestedContact first = *suggestions->items().front().contact();
+    const SuggestedContact first = *suggestions->items().front().suggestedContact();
     run(300ms);
     saveScreenshot(window, QStringLiteral("calendar-event-form-recipient-suggestions"));
 

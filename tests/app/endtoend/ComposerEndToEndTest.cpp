@@ -617,11 +617,11 @@ TEST_F(EndToEndTest, AReplysToFieldSuggestsDemoContactsAndAddsTheCustomersGroup)
     ASSERT_TRUE(suggestions);
     QStringList names;
     for (const ContactItem &item : suggestions->items())
-        names << (item.contact() ? item.contact()->fullName : QString());
+        names << (item.suggestedContact() ? item.suggestedContact()->fullName : QString());
     names.sort();
     EXPECT_EQ(names, (QStringList { "Kira Murphy", "Kira Novak" }));
     EXPECT_EQ(suggestions->tableView()->selectedRow(), 0);
-    const SuggestedContact first = *suggestions->items().front().contact();
+    const SuggestedContact first = *suggestions->items().front().suggestedContact();
     saveScreenshot(window, QStringLiteral("composer-contact-suggestions"));
 
     // Return adds the highlighted one as "Name <address>".
