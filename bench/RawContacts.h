@@ -272,6 +272,20 @@ public:
     // Inserts one row in a transaction of its own, as a single write does.
     void insertOne(const Contact &contact) { insertAll({ contact }); }
 
+    // The members of a group as one bare count: the distinct addresses among
+    // the records listing exactly its id.
+    long countGroupMembers(const QString &groupId)
+    {
+        if (!m_groupCount)
+            m_groupCount = prepare("SELECT COUNT(DISTINCT \"email\") FROM \"Contact\" WHERE instr(',' || "
+                                   "\"groupsAsString\" || ',', ?) > 0");
+        const QByteArray needle = QByteArray(",") + groupId.toUtf8() + ',';
+        sqlite3_bind_text(m_groupCount, 1, needle.constData(), int(needle.size()), SQLITE_STATIC);
+        const long count = sqlite3_step(m_groupCount) == SQLITE_ROW ? long(sqlite3_column_int64(m_groupCount, 0)) : 0;
+        sqlite3_reset(m_groupCount);
+        return count;
+    }
+
 private:
     static constexpr int addressBatch = 500;
     sqlite3_stmt *m_insert;
@@ -279,6 +293,7 @@ private:
     sqlite3_stmt *m_delete = nullptr;
     sqlite3_stmt *m_first = nullptr;
     sqlite3_stmt *m_second = nullptr;
+    sqlite3_stmt *m_groupCount = nullptr;
 };
 
 } // namespace orvanta::bench

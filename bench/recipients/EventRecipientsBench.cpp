@@ -1,11 +1,13 @@
 // The event form's recipients row offscreen over 50,000 stored contacts and
 // 10,000 groups: the search a pause in typing "kir" runs (both store queries,
 // named contacts first, the five suggestions, the list reloaded and laid out
-// in the popover under the field), beside the bare SQLite selects of the same
-// rows, decoded into the same values, in the same run.
+// in the popover under the field, each group row counting its members),
+// beside the bare SQLite selects of the same rows, decoded into the same
+// values, and one bare count per group row shown, in the same run.
 #include "BenchSize.h"
 #include "BenchSupport.h"
 #include "RecipientBook.h"
+#include "ShownGroupRows.h"
 #include "WebBench.h"
 #include "state/StateStore.h"
 
@@ -14,6 +16,7 @@
 #include "kit/KitTableView.h"
 #include "kit/PopoverWindowController.h"
 #include "popovers/ContactsSuggestionViewController.h"
+#include "shell/ShellStores.h"
 
 #include "Contacts/ContactGroupStore.h"
 #include "Contacts/ContactStore.h"
@@ -37,6 +40,8 @@ const QString query = QStringLiteral("kir");
 
 CreateEventRecipientsTableCellView *g_row = nullptr;
 QString g_folder;
+// The group rows the list shows, counted before the runs.
+int g_groupRows = 0;
 
 void BM_RowSearch(benchmark::State &state)
 {
@@ -51,7 +56,7 @@ void BM_RowSearch(benchmark::State &state)
 
 void BM_RawSelects(benchmark::State &state)
 {
-    book.measureRawSelects(state, g_folder, query);
+    book.measureRawSelects(state, g_folder, query, g_groupRows);
 }
 
 } // namespace
@@ -62,7 +67,7 @@ int main(int argc, char **argv)
     g_folder = application.home();
     if (!book.store())
         return 1;
-    ContactsSuggestionViewController::registerController();
+    ContactsSuggestionViewController::registerController(shellStores);
     QWidget window;
     window.resize(560, 600);
     auto *layout = new QVBoxLayout(&window);
@@ -77,6 +82,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the row has no suggestion list\n");
         return 1;
     }
+    g_row->searchContacts(query);
+    g_row->suggestionController()->tableView()->layoutSubtreeIfNeeded();
+    g_groupRows = bench::shownGroupRows(*g_row->suggestionController());
 
     bench::medianOf(
         benchmark::RegisterBenchmark("row_search", BM_RowSearch), benchmark::kMillisecond, int(bench::benchSize(5, 2)));
@@ -91,7 +99,8 @@ int main(int argc, char **argv)
             + std::to_string(contactCount) + " contacts and " + std::to_string(groupCount)
             + " groups, searched and laid out",
         { reporter.figures["row_search"].realTime, "ms" },
-        { reporter.figures["raw_selects"].realTime, "ms (the bare selects of the same contacts and groups, decoded)" },
+        { reporter.figures["raw_selects"].realTime,
+            "ms (the bare selects of the same contacts and groups, decoded, and the shown groups' counts)" },
         bench::Goal::atMost, 2.00);
     delete g_row;
     return 0;

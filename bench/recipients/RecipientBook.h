@@ -17,6 +17,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -81,9 +83,11 @@ struct RecipientBook {
         return false;
     }
 
-    // The bare selects of one text's contacts and groups, decoded, over
-    // copies made in folder on the first run.
-    void measureRawSelects(benchmark::State &state, const QString &folder, const QString &query) const
+    // The bare selects of one text's contacts and groups, decoded, and one
+    // bare member count for each of the first groupRows groups (the group
+    // rows the list shows count theirs), over copies made in folder on the
+    // first run.
+    void measureRawSelects(benchmark::State &state, const QString &folder, const QString &query, int groupRows) const
     {
         static std::unique_ptr<RawContacts> rawContacts;
         static std::unique_ptr<RawGroups> rawGroups;
@@ -95,8 +99,12 @@ struct RecipientBook {
         for (auto _ : state) {
             std::vector<Contact> records = rawContacts->search(query);
             std::vector<ContactGroup> found = rawGroups->search(query);
+            long members = 0;
+            for (std::size_t i = 0; i < found.size() && i < std::size_t(std::max(groupRows, 0)); ++i)
+                members += rawContacts->countGroupMembers(found[i].id);
             benchmark::DoNotOptimize(records.data());
             benchmark::DoNotOptimize(found.data());
+            benchmark::DoNotOptimize(members);
             if (records.empty() || found.empty())
                 state.SkipWithError("the selects found nothing");
         }

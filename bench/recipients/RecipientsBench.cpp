@@ -1,12 +1,15 @@
 // The recipients header offscreen over 20,000 stored contacts and 300 groups:
 // one contact search after a pause in typing (the contacts and groups found,
 // named contacts first, the rows made and laid out in the popover under the
-// field), for a one-letter and a three-letter text, beside the bare SQLite
-// selects of the same rows, decoded into the same values, in the same run.
+// field, each group row counting its members), for a one-letter and a
+// three-letter text, beside the bare SQLite selects of the same rows, decoded
+// into the same values, and one bare count per group row shown, in the same
+// run.
 #include "BenchSize.h"
 #include "BenchSupport.h"
 #include "RecipientBook.h"
 #include "RecipientsHeader.h"
+#include "ShownGroupRows.h"
 #include "WebBench.h"
 
 #include "compose/DraftRecipientsView.h"
@@ -14,6 +17,7 @@
 #include "kit/KitTableView.h"
 #include "kit/PopoverWindowController.h"
 #include "popovers/ContactsSuggestionViewController.h"
+#include "shell/ShellStores.h"
 
 #include "Contacts/ContactGroupStore.h"
 #include "Contacts/ContactStore.h"
@@ -34,6 +38,8 @@ const bench::RecipientBook book { contactCount, groupCount, 0 };
 
 DraftRecipientsView *g_header = nullptr;
 QString g_folder;
+// The group rows each text's list shows, counted before the runs.
+int g_groupRows[2] = { 0, 0 };
 
 void BM_HeaderSearch(benchmark::State &state)
 {
@@ -61,7 +67,7 @@ void BM_StoreQueries(benchmark::State &state)
 
 void BM_RawSelects(benchmark::State &state)
 {
-    book.measureRawSelects(state, g_folder, queries[state.range(0)]);
+    book.measureRawSelects(state, g_folder, queries[state.range(0)], g_groupRows[state.range(0)]);
 }
 
 } // namespace
@@ -72,7 +78,7 @@ int main(int argc, char **argv)
     g_folder = application.home();
     if (!book.store())
         return 1;
-    ContactsSuggestionViewController::registerController();
+    ContactsSuggestionViewController::registerController(shellStores);
     QWidget window;
     g_header = bench::showRecipientsHeader(window);
     // The field the user typed in, as a completion request leaves it.
@@ -81,6 +87,17 @@ int main(int argc, char **argv)
     if (!g_header->popover() || g_header->activeTokenField() != g_header->toTokenField()) {
         std::fprintf(stderr, "the header has no suggestion list\n");
         return 1;
+    }
+    for (const int q : { 0, 1 }) {
+        g_header->searchContacts(queries[q]);
+        auto *controller
+            = dynamic_cast<ContactsSuggestionViewController *>(g_header->popover()->contentViewController());
+        if (!controller) {
+            std::fprintf(stderr, "the header has no suggestion list\n");
+            return 1;
+        }
+        controller->tableView()->layoutSubtreeIfNeeded();
+        g_groupRows[q] = bench::shownGroupRows(*controller);
     }
 
     for (const int q : { 0, 1 }) {
@@ -103,7 +120,7 @@ int main(int argc, char **argv)
                 + " groups, searched and laid out",
             { reporter.figures["header_search" + arg].realTime, "ms" },
             { reporter.figures["raw_selects" + arg].realTime,
-                "ms (the bare selects of the same contacts and groups, decoded)" },
+                "ms (the bare selects of the same contacts and groups, decoded, and the shown groups' counts)" },
             bench::Goal::atMost, 2.00);
     }
     delete g_header;
