@@ -123,7 +123,7 @@ TEST_F(EndToEndTest, AReplysSuggestionRowsShowPeopleAndGroupsAndAPressedRowReach
         });
     };
     const QString murphyEmail = list->items()[std::size_t(murphy)].suggestedContact()->email;
-    ASSERT_TRUE(sidebarShows(murphyEmail));
+    EXPECT_TRUE(sidebarShows(murphyEmail));
 
     // A press on Kira Novak's row chooses her: her token in To, the list
     // closed, the focus still in the field and the sidebar's profile on her.
@@ -133,7 +133,7 @@ TEST_F(EndToEndTest, AReplysSuggestionRowsShowPeopleAndGroupsAndAPressedRowReach
     EXPECT_EQ(to->tokens(), repliedTo + QStringList { QStringLiteral("Kira Novak <") + novakEmail + QLatin1Char('>') });
     EXPECT_FALSE(header->popover()->isShown());
     EXPECT_TRUE(to->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == to);
-    ASSERT_TRUE(sidebarShows(novakEmail));
+    EXPECT_TRUE(sidebarShows(novakEmail));
     EXPECT_EQ(sidebarHeader->selectedSection(), RSBSection::contactProfile);
     EXPECT_EQ(sidebar->nameLabel()->text(), QStringLiteral("Kira Novak"));
     EXPECT_TRUE(sidebar->nameLabel()->isVisible());
