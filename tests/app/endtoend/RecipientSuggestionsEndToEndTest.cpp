@@ -138,7 +138,10 @@ TEST_F(EndToEndTest, AReplysSuggestionRowsShowPeopleAndGroupsAndAPressedRowReach
     EXPECT_EQ(sidebar->nameLabel()->text(), QStringLiteral("Kira Novak"));
     EXPECT_TRUE(sidebar->nameLabel()->isVisible());
 
-    // "cust": the group Customers with its icon and its members' count.
+    // "cust", typed after a click in the field: the group Customers with its
+    // icon and its members' count.
+    click(to);
+    run(100ms);
     type(to, QStringLiteral("cust"));
     run(400ms);
     ASSERT_TRUE(header->popover()->isShown());
