@@ -274,11 +274,12 @@ TEST_F(SuggestionListTest, TheCellShowsAContactOrAGroupAndNothingOfTheEntryBefor
 
 TEST_F(SuggestionListTest, RowsFollowTheItemsInOrderAndAReloadReplacesThemAll)
 {
-    store({ member(QStringLiteral("a@x.org"), { QStringLiteral("g1") }),
-        member(QStringLiteral("b@x.org"), { QStringLiteral("g1") }) });
+    // Addresses and a group of this case alone: the cases share a store file.
+    store({ member(QStringLiteral("row1@y.org"), { QStringLiteral("team-rows") }),
+        member(QStringLiteral("row2@y.org"), { QStringLiteral("team-rows") }) });
     ContactsSuggestionViewController *list = open({
         ContactItem::contactItem(suggestion(QStringLiteral("Ann Lee"), QStringLiteral("ann@x"))),
-        ContactItem::groupItem(group(QStringLiteral("g1"), QStringLiteral("Team"))),
+        ContactItem::groupItem(group(QStringLiteral("team-rows"), QStringLiteral("Team"))),
         ContactItem::contactItem(suggestion(QString(), QStringLiteral("bare@x"))),
     });
     ASSERT_TRUE(list);
