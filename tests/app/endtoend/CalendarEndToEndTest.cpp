@@ -131,7 +131,7 @@ TEST_F(ReadingPaneActionsEndToEndTest, AnInvitationsCardShowsItsEventAndAcceptAr
         ASSERT_TRUE(QFile::copy(QStringLiteral(ORVANTA_DEMO_CALENDARS "/") + file, target)) << file;
     }
     BaseViewController *main = nullptr;
-    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1300, 820), main));
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1440, 820), main));
     QWidget *window = delegate.mainWindowController->window();
     ThreadDetailViewController *pane = main->threadDetailViewController();
     ASSERT_TRUE(syncsAtRest());
