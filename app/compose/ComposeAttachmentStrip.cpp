@@ -85,14 +85,8 @@ bool ComposeAttachmentStrip::handleDrop(QDropEvent *event)
     const QMimeData *data = event ? event->mimeData() : nullptr;
     if (!data)
         return true;
-    for (const QUrl &url : data->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        const QFileInfo info(url.toLocalFile());
-        if (info.isDir())
-            continue;
-        addFile(url, isImageFileName(info.fileName()));
-    }
+    for (const QUrl &url : droppedLocalFiles(data))
+        addFile(url, isImageFileName(url.fileName()));
     return true;
 }
 

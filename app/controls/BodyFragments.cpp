@@ -1,5 +1,7 @@
 #include "controls/BodyFragments.h"
 
+#include <QFileInfo>
+#include <QMimeData>
 #include <QMimeDatabase>
 #include <QMimeType>
 #include <QRegularExpression>
@@ -50,6 +52,18 @@ bool isBodyObjectId(const QString &id)
 {
     static const QRegularExpression objectId(QStringLiteral("^[0-9a-f]{24}$"));
     return objectId.match(id).hasMatch();
+}
+
+QList<QUrl> droppedLocalFiles(const QMimeData *data)
+{
+    QList<QUrl> files;
+    if (!data)
+        return files;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile() && !QFileInfo(url.toLocalFile()).isDir())
+            files.append(url);
+    }
+    return files;
 }
 
 } // namespace orvanta

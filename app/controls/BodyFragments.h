@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+
+class QMimeData;
 
 namespace orvanta {
 
@@ -24,5 +28,8 @@ bool isImageFileName(const QString &name);
 // Whether the text is an object id (24 lower-case hexadecimal digits): the
 // only ids of blocks the editors fill.
 bool isBodyObjectId(const QString &id);
+
+// The local files a drop carries, in its order, folders left out.
+QList<QUrl> droppedLocalFiles(const QMimeData *data);
 
 } // namespace orvanta

@@ -125,14 +125,8 @@ bool MessageTemplateViewController::performDrop(QDropEvent *event)
     const QMimeData *data = event ? event->mimeData() : nullptr;
     if (!data || !data->hasUrls())
         return true;
-    for (const QUrl &url : data->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        const QFileInfo info(url.toLocalFile());
-        if (info.isDir())
-            continue;
-        addAttachment(url, isImageFileName(info.fileName()));
-    }
+    for (const QUrl &url : droppedLocalFiles(data))
+        addAttachment(url, isImageFileName(url.fileName()));
     return true;
 }
 
