@@ -35,7 +35,8 @@ bool isWebAddress(const QUrl &url)
 }
 
 // Gives a load up, once, from the event loop: a reply aborted twice, or from
-// inside its own signals while the cache writes it, complains.
+// inside its own signals while the cache writes it, complains. So does one
+// aborted after its error and before its end, which comes by itself.
 void giveUp(QNetworkReply *reply)
 {
     if (reply->property("orvanta-given-up").toBool() || reply->isFinished())
@@ -44,7 +45,7 @@ void giveUp(QNetworkReply *reply)
     QMetaObject::invokeMethod(
         reply,
         [reply] {
-            if (!reply->isFinished())
+            if (!reply->isFinished() && reply->error() == QNetworkReply::NoError)
                 reply->abort();
         },
         Qt::QueuedConnection);
