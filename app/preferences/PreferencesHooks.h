@@ -2,6 +2,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace orvanta {
 
 // What the preferences ask of the program's shell, filled once by the shell
@@ -21,6 +23,9 @@ struct PreferencesHooks {
     // Reloads the tables of the thread list, the contact sidebar and the
     // left sidebar, in that order.
     std::function<void()> reloadMainWindowTables;
+    // The main window when it is loaded, else null: pop-overs the panes
+    // open sit over it.
+    std::function<QWidget *()> mainWindow;
 };
 
 // Replaces the hooks (the shell at start-up, a test with its recorders).

@@ -70,6 +70,7 @@ void registerShellControllers()
                 main->leftSideBarViewController()->tableView()->reloadData();
             }
         };
+        preferences.mainWindow = [loaded] { return loaded(app::appDelegate().windowController); };
         setPreferencesHooks(std::move(preferences));
         return true;
     }();
