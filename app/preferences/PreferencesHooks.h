@@ -26,6 +26,8 @@ struct PreferencesHooks {
     // The main window when it is loaded, else null: pop-overs the panes
     // open sit over it.
     std::function<QWidget *()> mainWindow;
+    // Recounts the launcher badge by the dock-count setting.
+    std::function<void()> updateDockBadge;
 };
 
 // Replaces the hooks (the shell at start-up, a test with its recorders).

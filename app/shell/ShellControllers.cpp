@@ -14,6 +14,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/AppDelegateAccess.h"
 #include "shell/LSBMenuViewController.h"
+#include "shell/Notifications.h"
 #include "shell/ShellStores.h"
 #include "shell/WindowController.h"
 #include "signin/SignInControllers.h"
@@ -71,6 +72,7 @@ void registerShellControllers()
             }
         };
         preferences.mainWindow = [loaded] { return loaded(app::appDelegate().windowController); };
+        preferences.updateDockBadge = [] { Notifications::sharedInstance().updateBadge(); };
         setPreferencesHooks(std::move(preferences));
         return true;
     }();

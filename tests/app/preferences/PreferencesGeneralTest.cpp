@@ -47,7 +47,7 @@ protected:
     {
         PreferencesTest::SetUp();
         setPreferencesHooks(
-            { [this] { return mailtoIsOurs; }, [this](bool on) { registered.push_back(on); }, {}, {}, {}, {} });
+            { [this] { return mailtoIsOurs; }, [this](bool on) { registered.push_back(on); }, {}, {}, {}, {}, {} });
         subscriptions.push_back(StateStore::sharedInstance().subscribe([this](const StateStoreAction &action) {
             if (action.kind() == StateStoreAction::Kind::userNameUpdated)
                 ++namesUpdated;
