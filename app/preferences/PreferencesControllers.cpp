@@ -12,6 +12,8 @@
 #include "preferences/PreferencesTeamViewController.h"
 #include "preferences/PreferencesViewController.h"
 
+#include "User/Preferences.h"
+
 namespace orvanta {
 
 void registerPreferencesControllers(const LibraryStoresSource &stores)
@@ -39,8 +41,9 @@ void registerPreferencesControllers(const LibraryStoresSource &stores)
         [] { return new PreferencesNotificationsViewController; });
     ControllerFactory::registerViewController(
         storyboard, QStringLiteral("composingViewController"), [] { return new PreferencesComposingViewController; });
-    ControllerFactory::registerViewController(
-        storyboard, QStringLiteral("advancedViewController"), [] { return new PreferencesAdvancedViewController; });
+    ControllerFactory::registerViewController(storyboard, QStringLiteral("advancedViewController"), [stores] {
+        return new PreferencesAdvancedViewController(stores().userStore(), &Preferences::sharedPreferences);
+    });
     ControllerFactory::registerNib(
         QStringLiteral("PreferencesTeamViewController"), [] { return new PreferencesTeamViewController; });
     ControllerFactory::registerNib(QStringLiteral("PreferencesIntegrationsViewController"),

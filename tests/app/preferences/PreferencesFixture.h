@@ -20,6 +20,7 @@
 #include "localservice/LocalServiceState.h"
 
 #include "support/DemoService.h"
+#include "support/Outcome.h"
 #include "support/QueueWait.h"
 #include "support/ServiceDouble.h"
 #include "support/TestCoreConfiguration.h"
@@ -31,10 +32,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QJsonObject>
 #include <QVBoxLayout>
 
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace orvanta::test {
 
@@ -42,6 +46,17 @@ using namespace std::chrono_literals;
 
 class PreferencesTest : public ::testing::Test {
 protected:
+    PreferencesTest()
+        : PreferencesTest(QDateTime(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC))
+    {
+    }
+    // The virtual clock starting at another moment, for cases that need
+    // another day.
+    explicit PreferencesTest(const QDateTime &start)
+        : clock(VirtualClock::install(start))
+    {
+    }
+
     void SetUp() override
     {
         state = serveDemoState(service);
@@ -93,6 +108,45 @@ protected:
 
     PreferencesMenuViewController *menu() { return container->menuViewController(); }
 
+    // The settings the service keeps for the demo user, then the user read
+    // again, as a change on another computer would leave them.
+    void serviceSettingsHold(const QJsonObject &preferences)
+    {
+        {
+            std::lock_guard lock(state->mutex);
+            state->userByEmail(QStringLiteral("demo@orvanta.invalid"))->user[QStringLiteral("preferences")]
+                = preferences;
+        }
+        Outcome<std::shared_ptr<User>> user;
+        user.subscribe(UserStore::sharedInstance().refresh());
+        ASSERT_TRUE(user.waitForEnd());
+    }
+    QJsonObject serviceSettings()
+    {
+        std::lock_guard lock(state->mutex);
+        return state->userByEmail(QStringLiteral("demo@orvanta.invalid"))
+            ->user.value(QStringLiteral("preferences"))
+            .toObject();
+    }
+    // The settings of every PATCH of the user, in order.
+    std::vector<QJsonObject> sentSettings() const
+    {
+        std::vector<QJsonObject> sent;
+        for (const HttpRequest &request : service.requests()) {
+            if (request.method == "PATCH" && request.path == QStringLiteral("/service/v1/me"))
+                sent.push_back(request.json.toObject().value(QStringLiteral("preferences")).toObject());
+        }
+        return sent;
+    }
+    // Until the service holds that value under the key.
+    bool serviceSettingHolds(const char *key, const QJsonValue &value)
+    {
+        return waitFor([&] {
+            run(16ms);
+            return serviceSettings().value(QLatin1String(key)) == value;
+        });
+    }
+
     // The main loop for a span of virtual time, a frame at a time.
     void run(std::chrono::milliseconds span)
     {
@@ -108,7 +162,7 @@ protected:
         StateStore::sharedInstance().emit(StateStoreAction::PreferencesSelected { category });
     }
 
-    VirtualClock &clock = VirtualClock::install(QDateTime(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC));
+    VirtualClock &clock;
     ServiceDouble service;
     std::shared_ptr<localservice::LocalServiceState> state;
     std::shared_ptr<TestCoreConfiguration> configuration;
