@@ -39,8 +39,8 @@ void registerPreferencesControllers(const LibraryStoresSource &stores)
         storyboard, QStringLiteral("addAliasWindowController"), [] { return new AddAliasWindowController; });
     ControllerFactory::registerViewController(storyboard, QStringLiteral("notificationsViewController"),
         [] { return new PreferencesNotificationsViewController; });
-    ControllerFactory::registerViewController(
-        storyboard, QStringLiteral("composingViewController"), [] { return new PreferencesComposingViewController; });
+    ControllerFactory::registerViewController(storyboard, QStringLiteral("composingViewController"),
+        [stores] { return new PreferencesComposingViewController(stores().userStore()); });
     ControllerFactory::registerViewController(storyboard, QStringLiteral("advancedViewController"), [stores] {
         return new PreferencesAdvancedViewController(stores().userStore(), &Preferences::sharedPreferences);
     });
