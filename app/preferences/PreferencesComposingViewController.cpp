@@ -187,6 +187,11 @@ void PreferencesComposingViewController::activateColorWell()
     m_colorPanel->raise();
 }
 
+QColorDialog *PreferencesComposingViewController::colorPanel() const
+{
+    return m_colorPanel.data();
+}
+
 void PreferencesComposingViewController::deactivateColorWell()
 {
     if (m_colorPanel)

@@ -50,7 +50,7 @@ public:
     // Opens the colour panel on the well's colour; null while closed.
     void activateColorWell();
     void deactivateColorWell();
-    QColorDialog *colorPanel() const { return m_colorPanel; }
+    QColorDialog *colorPanel() const;
 
     void viewDidAppear() override;
 
