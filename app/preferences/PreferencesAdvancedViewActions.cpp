@@ -125,8 +125,8 @@ std::optional<ThreadAction> PreferencesAdvancedViewController::storedSwipe(const
 
 PopoverWindowController *PreferencesAdvancedViewController::freePopover()
 {
-    const auto hidden = std::find_if(
-        m_popovers.rbegin(), m_popovers.rend(), [](const PopoverWindowController *popover) { return !popover->isShown(); });
+    const auto hidden = std::find_if(m_popovers.rbegin(), m_popovers.rend(),
+        [](const PopoverWindowController *popover) { return !popover->isShown(); });
     if (hidden != m_popovers.rend())
         return *hidden;
     auto *made = new PopoverWindowController(false, false, 2.0, this);

@@ -297,6 +297,7 @@ void PreferencesAdvancedViewController::viewDidLoad()
     grid->addWidget(advancedHeading(QStringLiteral("Later")), row++, 0, 1, 2);
     m_laterToday = new QComboBox;
     auto *laterRow = new QHBoxLayout;
+    laterRow->setSpacing(8);
     laterRow->addWidget(m_laterToday);
     laterRow->addWidget(new QLabel(QStringLiteral("hours from now")));
     laterRow->addStretch();
@@ -326,13 +327,14 @@ void PreferencesAdvancedViewController::connectActions()
     // Clicks and activations, never changes of state: filling stores nothing,
     // and a press of the selected radio stores again.
     for (QRadioButton *radio : { m_dockAll, m_dockUnread, m_dockDot, m_dockNone })
-        QObject::connect(radio, &QRadioButton::clicked, this, [this, radio] { dockIndicatorRadioButtonPressed(radio); });
+        QObject::connect(
+            radio, &QRadioButton::clicked, this, [this, radio] { dockIndicatorRadioButtonPressed(radio); });
     for (QRadioButton *radio : { m_lsbAll, m_lsbUnread })
         QObject::connect(radio, &QRadioButton::clicked, this, [this, radio] { leftSideBarRadioButtonPressed(radio); });
-    QObject::connect(m_unsubscribe, &QComboBox::activated, this,
-        [this] { unsubscribeComboBoxValueChanged(m_unsubscribe); });
-    QObject::connect(m_shortcuts, &QComboBox::activated, this,
-        [this] { keyboardShortcutComboBoxValueChanged(m_shortcuts); });
+    QObject::connect(
+        m_unsubscribe, &QComboBox::activated, this, [this] { unsubscribeComboBoxValueChanged(m_unsubscribe); });
+    QObject::connect(
+        m_shortcuts, &QComboBox::activated, this, [this] { keyboardShortcutComboBoxValueChanged(m_shortcuts); });
     QObject::connect(
         m_laterToday, &QComboBox::activated, this, [this] { laterTodayComboBoxValueChanged(m_laterToday); });
     // The fills set the pickers with their signals blocked.

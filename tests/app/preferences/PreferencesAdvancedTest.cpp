@@ -40,7 +40,8 @@ protected:
         hooks.mainWindow = [this]() -> QWidget * { return mainWindowShown ? window.get() : nullptr; };
         hooks.updateDockBadge = [this] { ++badgeRedraws; };
         setPreferencesHooks(std::move(hooks));
-        pane = std::make_unique<PreferencesAdvancedViewController>(stores->userStore(), &Preferences::sharedPreferences);
+        pane
+            = std::make_unique<PreferencesAdvancedViewController>(stores->userStore(), &Preferences::sharedPreferences);
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(pane->view());
@@ -136,19 +137,19 @@ TEST_F(PreferencesAdvancedTest, TheFillsShowTheStoredSettingsAndSendNothing)
                 { "hotkeys", "gmail" }, { "swipeLongLeft", "trash" }, { "swipeShortLeft", "inbox" },
                 { "swipeShortRight", "spam" }, { "swipeLongRight", "compose" }, { "laterToday", 5400 },
                 { "laterMorning", 27000 }, { "laterEvening", 75600 } },
-            { false, true, false, false }, { false, true }, 1, 1,
-            { "Trash", "Inbox", "Mark as Spam", "Compose" }, "1", QTime(7, 30), QTime(21, 0) },
+            { false, true, false, false }, { false, true }, 1, 1, { "Trash", "Inbox", "Mark as Spam", "Compose" }, "1",
+            QTime(7, 30), QTime(21, 0) },
         { "a dot, trash, unknown words",
             { { "dockCount", "bool" }, { "unsubscribeBehavior", "trash" }, { "hotkeys", "vim" },
                 { "swipeShortLeft", "explode" }, { "swipeLongRight", "Archive" }, { "laterToday", 72000 },
                 { "laterMorning", 0 }, { "laterEvening", 86399 } },
-            { false, false, true, false }, { true, false }, 2, 0, { "None", "None", "None", "None" }, "20",
-            QTime(0, 0), QTime(23, 59, 59) },
+            { false, false, true, false }, { true, false }, 2, 0, { "None", "None", "None", "None" }, "20", QTime(0, 0),
+            QTime(23, 59, 59) },
         { "nothing, later past the list",
             { { "dockCount", "none" }, { "leftSidebarCount", "all" }, { "unsubscribeBehavior", "none" },
                 { "swipeShortRight", "unsubscribe" }, { "swipeLongLeft", "unread" }, { "laterToday", 0 } },
-            { false, false, false, true }, { true, false }, 0, 0,
-            { "Mark as (Un)read", "None", "Unsubscribe", "None" }, "3", QTime(8, 0), QTime(19, 0) },
+            { false, false, false, true }, { true, false }, 0, 0, { "Mark as (Un)read", "None", "Unsubscribe", "None" },
+            "3", QTime(8, 0), QTime(19, 0) },
         { "later of 25 hours", { { "laterToday", 90000 } }, { true, false, false, false }, { true, false }, 0, 0,
             { "None", "None", "None", "None" }, "3", QTime(8, 0), QTime(19, 0) },
         { "later of 3599 seconds", { { "laterToday", 3599 } }, { true, false, false, false }, { true, false }, 0, 0,
@@ -223,9 +224,9 @@ TEST_F(PreferencesAdvancedTest, LaterValuesOutOfRangeFallBackOrKeepThePickers)
 
 TEST_F(PreferencesAdvancedTest, WithoutPreferencesTheAllRadiosAndTheDefaultsShow)
 {
-    serviceSettingsHold({ { "dockCount", "none" }, { "leftSidebarCount", "unread" },
-        { "unsubscribeBehavior", "trash" }, { "hotkeys", "gmail" }, { "swipeShortLeft", "star" },
-        { "laterToday", 7200 }, { "laterMorning", 25200 }, { "laterEvening", 72000 } });
+    serviceSettingsHold({ { "dockCount", "none" }, { "leftSidebarCount", "unread" }, { "unsubscribeBehavior", "trash" },
+        { "hotkeys", "gmail" }, { "swipeShortLeft", "star" }, { "laterToday", 7200 }, { "laterMorning", 25200 },
+        { "laterEvening", 72000 } });
     pane->viewWillAppear();
     ASSERT_EQ(pane->unsubscribeComboBox()->currentIndex(), 2);
     ASSERT_EQ(pane->keyboardShortcutsComboBox()->currentIndex(), 1);
@@ -269,25 +270,26 @@ TEST_F(PreferencesAdvancedTest, EachControlSendsItsSettingAndItsUsageEvent)
         { "sidebar all", [&] { click(pane->lsbAllRadioButton()); }, "leftSidebarCount", "all", "Set Tab Count" },
         { "unsubscribe archives", [&] { chooseInMenu(pane->unsubscribeComboBox(), 1); }, "unsubscribeBehavior",
             "archive", "Set Unsubscribe Behavior" },
-        { "unsubscribe trashes", [&] { chooseInMenu(pane->unsubscribeComboBox(), 2); }, "unsubscribeBehavior",
-            "trash", "Set Unsubscribe Behavior" },
-        { "unsubscribe does nothing", [&] { chooseInMenu(pane->unsubscribeComboBox(), 0); },
-            "unsubscribeBehavior", "none", "Set Unsubscribe Behavior" },
-        { "gmail shortcuts", [&] { chooseInMenu(pane->keyboardShortcutsComboBox(), 1); }, "hotkeys",
-            "gmail", "Set Hotkeys" },
-        { "standard shortcuts", [&] { chooseInMenu(pane->keyboardShortcutsComboBox(), 0); }, "hotkeys",
-            "default", "Set Hotkeys" },
+        { "unsubscribe trashes", [&] { chooseInMenu(pane->unsubscribeComboBox(), 2); }, "unsubscribeBehavior", "trash",
+            "Set Unsubscribe Behavior" },
+        { "unsubscribe does nothing", [&] { chooseInMenu(pane->unsubscribeComboBox(), 0); }, "unsubscribeBehavior",
+            "none", "Set Unsubscribe Behavior" },
+        { "gmail shortcuts", [&] { chooseInMenu(pane->keyboardShortcutsComboBox(), 1); }, "hotkeys", "gmail",
+            "Set Hotkeys" },
+        { "standard shortcuts", [&] { chooseInMenu(pane->keyboardShortcutsComboBox(), 0); }, "hotkeys", "default",
+            "Set Hotkeys" },
         { "later in 5 hours", [&] { chooseInMenu(pane->laterTodayComboBox(), QStringLiteral("5")); }, "laterToday",
             18000, nullptr },
-        { "later in 20 hours", [&] { chooseInMenu(pane->laterTodayComboBox(), QStringLiteral("20")); },
-            "laterToday", 72000, nullptr },
+        { "later in 20 hours", [&] { chooseInMenu(pane->laterTodayComboBox(), QStringLiteral("20")); }, "laterToday",
+            72000, nullptr },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const size_t before = sentSettings().size();
         const size_t events = tracked().size();
         c.act();
-        ASSERT_TRUE(serviceSettingHolds(c.key, c.value)) << serviceSettings().value(c.key).toVariant().toString().toStdString();
+        ASSERT_TRUE(serviceSettingHolds(c.key, c.value))
+            << serviceSettings().value(c.key).toVariant().toString().toStdString();
         run(50ms);
         EXPECT_EQ(sentSettings().size(), before + 1);
         if (c.event) {
@@ -368,8 +370,7 @@ TEST_F(PreferencesAdvancedTest, ThePickersStoreTheirTimeOfDay)
 
 // On the two days of 2024 with a clock change in Berlin, the times of day
 // show and store as on any other day.
-class PreferencesAdvancedClockChangeTest : public PreferencesAdvancedTest,
-                                            public ::testing::WithParamInterface<QDate> {
+class PreferencesAdvancedClockChangeTest : public PreferencesAdvancedTest, public ::testing::WithParamInterface<QDate> {
 protected:
     PreferencesAdvancedClockChangeTest()
         : PreferencesAdvancedTest((setBerlinTime(), QDateTime(GetParam(), QTime(6, 0), Qt::UTC)))
