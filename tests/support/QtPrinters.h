@@ -32,6 +32,11 @@ inline void PrintTo(const QDateTime &date, std::ostream *os)
     *os << date.toString(Qt::ISODateWithMs).toStdString();
 }
 
+inline void PrintTo(const QTime &time, std::ostream *os)
+{
+    *os << time.toString(Qt::ISODateWithMs).toStdString();
+}
+
 inline void PrintTo(const QJsonObject &json, std::ostream *os)
 {
     *os << QJsonDocument(json).toJson(QJsonDocument::Compact).toStdString();

@@ -14,6 +14,7 @@
 #include "User/Preferences.h"
 
 #include "support/Outcome.h"
+#include "support/QtPrinters.h"
 
 #include <QComboBox>
 #include <QJsonObject>
