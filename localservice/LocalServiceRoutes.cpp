@@ -108,6 +108,8 @@ std::optional<HttpReply> LocalServiceRoutes::handle(const HttpRequest &request) 
         return page;
     if (std::optional<HttpReply> places = routes::geocoderAnswer(request))
         return places;
+    if (std::optional<HttpReply> records = routes::salesforceRecordsPage(*m_state, request))
+        return records;
     QString path;
     if (request.path.startsWith(routes::servicePrefix))
         path = request.path.mid(routes::servicePrefix.size());

@@ -76,7 +76,8 @@ void RightSideBarViewController::showIntegrationPanel()
             const auto found = std::find_if(integrations->integrations.begin(), integrations->integrations.end(),
                 [](const Integration &integration) { return integration.type == IntegrationType::salesforce; });
             if (found != integrations->integrations.end()) {
-                m_integration = new IntegrationViewController(found->type, this);
+                m_integration = new IntegrationViewController(
+                    found->type, m_stores.integrationStore(), m_stores.teamStore(), m_stores.stateStore(), this);
                 m_integration->constrainWithContainerView(view(), m_headerView);
                 // Shown by the fade below.
                 m_integration->view()->hide();

@@ -211,4 +211,10 @@ std::optional<loopback::HttpReply> accountWebPage(LocalServiceState &state, cons
 // not for the geocoder.
 std::optional<loopback::HttpReply> geocoderAnswer(const loopback::HttpRequest &request);
 
+// The CRM records page of a contact on the apps web base (GET
+// "v1/salesforce/<address>"), or nullopt when the request is not for one.
+// Takes the state's mutex itself.
+std::optional<loopback::HttpReply> salesforceRecordsPage(
+    LocalServiceState &state, const loopback::HttpRequest &request);
+
 } // namespace orvanta::localservice::routes
