@@ -46,8 +46,10 @@ void registerPreferencesControllers(const LibraryStoresSource &stores)
     });
     ControllerFactory::registerNib(
         QStringLiteral("PreferencesTeamViewController"), [] { return new PreferencesTeamViewController; });
-    ControllerFactory::registerNib(QStringLiteral("PreferencesIntegrationsViewController"),
-        [] { return new PreferencesIntegrationsViewController; });
+    ControllerFactory::registerNib(QStringLiteral("PreferencesIntegrationsViewController"), [stores] {
+        const LibraryStores &library = stores();
+        return new PreferencesIntegrationsViewController(library.integrationStore(), library.teamStore());
+    });
 }
 
 } // namespace orvanta
