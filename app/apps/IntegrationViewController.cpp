@@ -63,6 +63,7 @@ QWidget *IntegrationViewController::loadView()
     colors.setColor(QPalette::Window, ColorPalette::white());
     root->setPalette(colors);
     root->setAutoFillBackground(true);
+    m_root = root;
 
     m_authenticationView = new DesignableView(root);
     m_authenticationView->setObjectName(QStringLiteral("authenticationView"));
@@ -71,8 +72,8 @@ QWidget *IntegrationViewController::loadView()
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(10);
     layout->addStretch(1);
-    m_authenticationLabel = promptLabel(m_authenticationView, 15, true);
-    m_authenticationDescriptionLabel = promptLabel(m_authenticationView, 12, false);
+    m_authenticationLabel = promptLabel(m_authenticationView, 13, true);
+    m_authenticationDescriptionLabel = promptLabel(m_authenticationView, 11, false);
     m_authenticateButton = new Button(QStringLiteral("Connect"), m_authenticationView);
     m_authenticateButton->setObjectName(QStringLiteral("authenticateButton"));
     m_authenticateButton->setTitleTextColor(ColorPalette::white());
@@ -229,8 +230,9 @@ void IntegrationViewController::cleanup()
         // Its page goes with it, before the shared profile can.
         delete web;
     }
-    if (view()->parentWidget())
-        view()->setParent(nullptr);
+    // The view may be gone already, with the window it was in.
+    if (m_root && m_root->parentWidget())
+        m_root->setParent(nullptr);
 }
 
 void IntegrationViewController::authenticateButtonPressed()

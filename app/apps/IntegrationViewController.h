@@ -89,6 +89,7 @@ private:
     TeamStore &m_teams;
     StateStore &m_stateStore;
     std::optional<Contact> m_contact;
+    QPointer<QWidget> m_root;
     QPointer<QWidget> m_container;
     QPointer<QWidget> m_topView;
     QPointer<QWebEngineView> m_webView;
