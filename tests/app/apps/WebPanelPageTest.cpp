@@ -12,6 +12,7 @@
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceDouble.h"
+#include "support/VirtualClock.h"
 #include "support/Wait.h"
 #include "support/widgets/OpenedLinks.h"
 #include "support/widgets/PageScript.h"
@@ -104,6 +105,8 @@ protected:
         return found;
     }
 
+    // Before anything reads the time: the span of a user's click.
+    VirtualClock &clock = VirtualClock::install(QDateTime(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC));
     ServiceDouble service;
     // Every scheme a link here could name: a fault hands a link on to this
     // record, never to the desktop.
@@ -285,6 +288,31 @@ TEST_F(WebPanelPageTest, WhatThePageDoesByItselfLoadsInPlaceAndOpensNoWindow)
     EXPECT_EQ(page->url(), QUrl(QStringLiteral("about:blank")));
     EXPECT_EQ(pageValue(page, QStringLiteral("document.body.textContent")).toString(), QString());
     EXPECT_EQ(openedBeforeSentinel(), std::vector<QUrl> {});
+}
+
+// The engine tells a script's navigation from a click by nothing: one that
+// follows the user's click on the page counts as the click's, one long after
+// it as the page's own.
+TEST_F(WebPanelPageTest, ANavigationCountsAsClickedOnlyRightAfterTheUsersClick)
+{
+    const QString next = QStringLiteral("/apps/next");
+    service.allow("GET", next).reply(HttpReply::raw(200, "<html><body>next</body></html>", "text/html"));
+    ASSERT_TRUE(serveAndLoad({}));
+    const QPoint blank(100, 300); // below every link
+    const QString navigate = QStringLiteral("location.href = '%1'").arg(service.url(next).toString());
+
+    click(view.focusProxy(), blank);
+    clock.advance(std::chrono::milliseconds(WebPanelPage::userActivationMilliseconds + 1000));
+    page->runJavaScript(navigate);
+    ASSERT_TRUE(waitFor([&] { return page->url() == service.url(next); }));
+    EXPECT_EQ(opened(), std::vector<QUrl> {});
+
+    ASSERT_TRUE(serveAndLoad({}));
+    click(view.focusProxy(), blank);
+    page->runJavaScript(navigate);
+    ASSERT_TRUE(waitFor([&] { return !links.opened.empty(); }));
+    EXPECT_EQ(opened(), std::vector<QUrl> { service.url(next) });
+    EXPECT_EQ(page->url(), service.url(pagePath));
 }
 
 } // namespace
