@@ -8,6 +8,7 @@
 #include "User/Session/UserStore.h"
 #include "User/User.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,8 +36,17 @@ void PreferencesListsViewController::viewDidLoad()
 {
     auto *layout = new QVBoxLayout(view());
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    // The pane is a group of the Advanced pane, titled as its others are.
+    auto *title = new QLabel(QStringLiteral("Lists"));
+    QFont font = title->font();
+    font.setBold(true);
+    title->setFont(font);
+    layout->addWidget(title);
     m_tableView = new TableView;
     m_tableView->setFrameShape(QFrame::Box);
+    // Ten rows in view; more scroll inside the table.
+    m_tableView->setFixedHeight(int(rowHeight) * visibleRows + 2 * m_tableView->frameWidth());
     m_tableView->setRowHeight(rowHeight);
     m_tableView->setSelectionHighlightStyle(KitTableView::HighlightStyle::none);
     m_tableView->registerCell(PreferencesListTableCellView::identifier(),

@@ -16,7 +16,7 @@ class ListStore;
 class TableView;
 class UserStore;
 
-// The lists pane: the signed-in user's lists in a table, one row
+// The lists pane, a group titled "Lists": the signed-in user's lists in a table, one row
 // (PreferencesListTableCellView) per list, every row 20 high, sorted by the
 // name lower-cased and then by code point. The rows rename and remove their
 // own lists; the pane fills the table each time it appears, from the user
@@ -33,6 +33,7 @@ class PreferencesListsViewController : public ViewController,
                                        public PreferencesListTableCellViewDelegate {
 public:
     static constexpr double rowHeight = 20.0;
+    static constexpr int visibleRows = 10;
 
     PreferencesListsViewController(UserStore &users, ListStore &listStore, QObject *parent = nullptr);
     ~PreferencesListsViewController() override;
