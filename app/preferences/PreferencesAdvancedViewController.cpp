@@ -187,7 +187,10 @@ void PreferencesAdvancedViewController::addChildPane(ViewController *child)
         return;
     child->setParent(this);
     m_children.push_back(child);
-    childPanesLayout()->addWidget(child->view());
+    // A child added before the view loads waits for it: the preferences make
+    // a pane's view only when it is first shown.
+    if (isViewLoaded())
+        childPanesLayout()->addWidget(child->view());
 }
 
 QWidget *PreferencesAdvancedViewController::loadView()
@@ -316,6 +319,8 @@ void PreferencesAdvancedViewController::viewDidLoad()
     m_childPanes->setObjectName(QStringLiteral("childPanes"));
     m_childPanes->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(m_childPanes);
+    for (ViewController *child : m_children)
+        m_childPanes->addWidget(child->view());
     layout->addStretch();
     scroll->setWidget(content);
 

@@ -79,7 +79,7 @@ public:
     // Where child panes' views go, below everything else.
     QVBoxLayout *childPanesLayout();
     // Takes the child (as its QObject parent) and puts its view at the
-    // bottom of the pane.
+    // bottom of the pane, once the pane's view is loaded.
     void addChildPane(ViewController *child);
     const std::vector<ViewController *> &childPanes() const { return m_children; }
 
