@@ -7,6 +7,7 @@
 #include "preferences/PreferencesComposingViewController.h"
 #include "preferences/PreferencesGeneralViewController.h"
 #include "preferences/PreferencesIntegrationsViewController.h"
+#include "preferences/PreferencesListsViewController.h"
 #include "preferences/PreferencesMenuViewController.h"
 #include "preferences/PreferencesNotificationsViewController.h"
 #include "preferences/PreferencesTeamViewController.h"
@@ -42,7 +43,11 @@ void registerPreferencesControllers(const LibraryStoresSource &stores)
     ControllerFactory::registerViewController(storyboard, QStringLiteral("composingViewController"),
         [stores] { return new PreferencesComposingViewController(stores().userStore()); });
     ControllerFactory::registerViewController(storyboard, QStringLiteral("advancedViewController"), [stores] {
-        return new PreferencesAdvancedViewController(stores().userStore(), &Preferences::sharedPreferences);
+        const LibraryStores &library = stores();
+        auto *advanced = new PreferencesAdvancedViewController(library.userStore(), &Preferences::sharedPreferences);
+        // The user's lists, the pane's last group.
+        advanced->addChildPane(new PreferencesListsViewController(library.userStore(), library.listStore()));
+        return advanced;
     });
     ControllerFactory::registerNib(
         QStringLiteral("PreferencesTeamViewController"), [] { return new PreferencesTeamViewController; });

@@ -1,9 +1,10 @@
-// The lists pane over the demo user's four lists and its rows: the modes of a
-// row, what a rename and a removal send and what the service's answers make of
-// the shared records, the alerts of each failure, and the pane's order before
-// and after a row's report.
+// The lists pane, the last group of the Advanced pane, over the demo user's
+// four lists and its rows: the modes of a row, what a rename and a removal
+// send and what the service's answers make of the shared records, the alerts
+// of each failure, and the pane's order before and after a row's report.
 #include "PreferencesFixture.h"
 
+#include "preferences/PreferencesAdvancedViewController.h"
 #include "preferences/PreferencesListTableCellView.h"
 #include "preferences/PreferencesListsViewController.h"
 
@@ -11,6 +12,7 @@
 #include "Observables/ImmediateErrorObservable.h"
 #include "User/List.h"
 #include "User/ListStore.h"
+#include "User/Preferences.h"
 
 #include "support/ForwardingAPI.h"
 #include "support/LogCapture.h"
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <optional>
 #include <thread>
@@ -80,20 +83,32 @@ protected:
     void TearDown() override
     {
         window.reset();
-        pane.reset();
+        advanced.reset();
         PreferencesTest::TearDown();
     }
 
+    // The pane as the last group of the Advanced pane, in a window, shown as
+    // the preferences show it.
     void makePane(UserStore &users, ListStore &lists)
     {
         window.reset();
-        pane = std::make_unique<RecordingListsPane>(users, lists);
+        advanced = std::make_unique<PreferencesAdvancedViewController>(users, &Preferences::sharedPreferences);
+        pane = new RecordingListsPane(users, lists);
+        advanced->addChildPane(pane);
         window = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(window.get());
-        layout->addWidget(pane->view());
-        window->resize(640, 300);
+        layout->addWidget(advanced->view());
+        window->resize(720, 900);
         showActive(window.get());
-        pane->viewDidAppear();
+        appear();
+        qobject_cast<QScrollArea *>(advanced->view())->ensureWidgetVisible(pane->view(), 0, 0);
+        run(50ms);
+    }
+    // The Advanced pane shown again.
+    void appear()
+    {
+        advanced->viewWillAppear();
+        advanced->viewDidAppear();
         run(50ms);
     }
 
@@ -205,7 +220,8 @@ protected:
             && cell->removeListButton()->isVisible();
     }
 
-    std::unique_ptr<RecordingListsPane> pane;
+    std::unique_ptr<PreferencesAdvancedViewController> advanced;
+    QPointer<RecordingListsPane> pane; // the Advanced pane's
     std::unique_ptr<QWidget> window;
 };
 
@@ -230,8 +246,7 @@ TEST_F(PreferencesListsTest, ListsSortByTheNameLowerCasedInCodePointOrderEveryRo
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         userHasLists(c.lists);
-        pane->viewDidAppear();
-        run(50ms);
+        appear();
         EXPECT_EQ(shownNames(), c.shown);
         EXPECT_EQ(pane->tableView()->numberOfRows(), c.shown.size());
         EXPECT_EQ(rowTexts(), c.shown);
@@ -240,7 +255,7 @@ TEST_F(PreferencesListsTest, ListsSortByTheNameLowerCasedInCodePointOrderEveryRo
     }
     // The records are the user's own, not copies.
     userHasLists({ "b", "a" });
-    pane->viewDidAppear();
+    appear();
     ASSERT_EQ(pane->lists().size(), 2);
     EXPECT_EQ(pane->lists().at(0), UserStore::sharedInstance().currentUser()->lists().at(1));
 }
@@ -260,7 +275,7 @@ TEST_F(PreferencesListsTest, EachShowingReadsTheUsersListsAfresh)
     refreshed.subscribe(UserStore::sharedInstance().refresh());
     ASSERT_TRUE(refreshed.waitForEnd());
     EXPECT_EQ(shownNames(), (QStringList { "Clients", "Clients/Work", "Projects", "Projects/2026" }));
-    pane->viewDidAppear();
+    appear();
     EXPECT_EQ(shownNames(), (QStringList { "Clients", "Clients/Work", "cooking", "Projects", "Projects/2026" }));
     EXPECT_EQ(rowTexts(), shownNames());
 }
@@ -271,7 +286,7 @@ TEST_F(PreferencesListsTest, TwoThousandListsMakeRowsOnlyForTheRowsInView)
     for (int index = 0; index < 2000; ++index)
         names.append(QStringLiteral("List %1").arg(1999 - index, 4, 10, QChar(u'0')));
     userHasLists(names);
-    pane->viewDidAppear();
+    appear();
     run(50ms);
     ASSERT_EQ(pane->tableView()->numberOfRows(), 2000);
     EXPECT_LT(pane->tableView()->cellCount(), 60);
@@ -294,8 +309,7 @@ TEST_F(PreferencesListsTest, EditSwitchesModesAndSaveOrReturnSendsTheNameBeforeT
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        pane->viewDidAppear();
-        run(50ms);
+        appear();
         PreferencesListTableCellView *cell = row(1);
         ASSERT_TRUE(cell);
         const std::shared_ptr<List> record = cell->list();
@@ -387,8 +401,7 @@ TEST_F(PreferencesListsTest, NamesAreSentAsTypedAndTheServiceDecides)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        pane->viewDidAppear();
-        run(50ms);
+        appear();
         const std::shared_ptr<List> record = userList(QStringLiteral("clients-work"));
         ASSERT_TRUE(record);
         const QString before = record->name();
@@ -464,8 +477,7 @@ TEST_F(PreferencesListsTest, FailedAnswersShowTheServiceErrorsTextAndKeepTheReco
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        pane->viewDidAppear();
-        run(50ms);
+        appear();
         PreferencesListTableCellView *cell = rowNamed(QStringLiteral("Projects"));
         ASSERT_TRUE(cell);
         const std::shared_ptr<List> record = cell->list();
@@ -499,8 +511,7 @@ TEST_F(PreferencesListsTest, BusyListsShowTheirStatusAndSavingOneSendsNothing)
         const std::shared_ptr<List> record = userList(QStringLiteral("projects"));
         ASSERT_TRUE(record);
         record->setStatus(c.status);
-        pane->viewDidAppear();
-        run(50ms);
+        appear();
         PreferencesListTableCellView *cell = rowNamed(QStringLiteral("Projects"));
         ASSERT_TRUE(cell);
         EXPECT_EQ(cell->editListButton()->text(), c.title);
@@ -557,7 +568,7 @@ TEST_F(PreferencesListsTest, ReuseAndConfiguringEndEditingAndAnUnconfiguredRowDo
     // A row never configured, in the same window.
     auto *bare = new PreferencesListTableCellView(stores->userStore(), stores->listStore());
     window->layout()->addWidget(bare);
-    bare->setDelegate(pane.get());
+    bare->setDelegate(pane.data());
     run(50ms);
     EXPECT_TRUE(bare->nameLabel()->isReadOnly());
     const int before = service.requestCount();
@@ -618,7 +629,7 @@ TEST_F(PreferencesListsTest, RemovalAsksFirstAndOKRemovesTheListAtTheServiceAndF
 TEST_F(PreferencesListsTest, TheWarningQuotesTheNameAsItIs)
 {
     userHasLists({ QStringLiteral("<b>Bold</b> \"quoted\"") });
-    pane->viewDidAppear();
+    appear();
     PreferencesListTableCellView *cell = row(0);
     ASSERT_TRUE(cell);
     AlertTexts asked;
@@ -678,7 +689,7 @@ TEST_F(PreferencesListsTest, FailedRemovalsShowTheirAlertAndChangeNothing)
     Outcome<std::shared_ptr<User>> refreshed;
     refreshed.subscribe(UserStore::sharedInstance().refresh());
     ASSERT_TRUE(refreshed.waitForEnd());
-    pane->viewDidAppear();
+    appear();
     EXPECT_EQ(shownNames(), (QStringList { "Clients", "Clients/Work", "Projects" }));
 }
 
@@ -714,7 +725,7 @@ TEST_F(PreferencesListsTest, FailuresWithoutAServiceAnswerShowTheRowsOwnSentence
     EXPECT_EQ(listRequests(), 0);
     // Before the store it was handed goes.
     window.reset();
-    pane.reset();
+    advanced.reset();
 }
 
 TEST_F(PreferencesListsTest, AReportOutlivesItsRowAndOneAfterThePaneIsGoneIsDropped)
@@ -744,7 +755,7 @@ TEST_F(PreferencesListsTest, AReportOutlivesItsRowAndOneAfterThePaneIsGoneIsDrop
     ASSERT_TRUE(settles([&] { return slow.calls() == 1; }));
     const size_t reads = meReads();
     window.reset();
-    pane.reset();
+    advanced.reset();
     slow.release();
     ASSERT_TRUE(settles([&] { return meReads() == reads + 1; }));
     run(300ms);
@@ -753,7 +764,7 @@ TEST_F(PreferencesListsTest, AReportOutlivesItsRowAndOneAfterThePaneIsGoneIsDrop
 TEST_F(PreferencesListsTest, AReportFromALibraryThreadChangesTheListsOnTheMainThread)
 {
     userHasLists({ "Zeta", "apple" });
-    pane->viewDidAppear();
+    appear();
     ASSERT_EQ(shownNames(), (QStringList { "apple", "Zeta" }));
     const std::shared_ptr<User> user = UserStore::sharedInstance().currentUser();
     auto gained = std::make_shared<List>(QStringLiteral("Mango"));
