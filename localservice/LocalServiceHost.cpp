@@ -153,6 +153,10 @@ QByteArray readyFileText(quint16 port, const QString &imapCaFile)
         text += loopback::baseVariable(base) + '=' + loopback::baseUrl(base, port).toEncoded() + '\n';
     text += "ORVANTA_IMAP_CA_FILE=" + imapCaFile.toUtf8() + '\n';
     text += "ORVANTA_MAIL_DOMAIN=" + LocalServiceState::mailDomain().toUtf8() + '\n';
+    // The teams article of the help centre, one of this service's pages.
+    text += "ORVANTA_TEAMS_HELP_URL="
+        + loopback::baseUrl(LoopbackBase::AccountWeb, port).resolved(QUrl(QStringLiteral("help/teams"))).toEncoded()
+        + '\n';
     return text;
 }
 

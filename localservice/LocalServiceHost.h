@@ -74,7 +74,8 @@ private:
 
 // The ready file's text: NAME=value for every ORVANTA_*_URL on that port,
 // ORVANTA_IMAP_CA_FILE (empty without IMAP mail) and ORVANTA_MAIL_DOMAIN, the
-// domain of the sent drafts' Message-IDs.
+// domain of the sent drafts' Message-IDs, and ORVANTA_TEAMS_HELP_URL, this
+// service's page about teams.
 QByteArray readyFileText(quint16 port, const QString &imapCaFile);
 
 } // namespace orvanta::localservice

@@ -1,6 +1,6 @@
 // Answers GET v1/me/accounts/login (Google start, Microsoft sign-in page), POST v3/me/accounts/login,
 // GET v1/me/accounts/oauth2callback, v1/salesforce/oauth2callback and the account web pages (the account page, legal,
-// Google sign-in, CRM connections).
+// Google sign-in, CRM connections, the help article about teams).
 #include "localservice/routes/RouteSupport.h"
 
 #include <QJsonDocument>
@@ -46,6 +46,17 @@ QByteArray onboardingIntroPage()
         "</style></head><body><main><div class=\"stage\"><div class=\"mail\"></div><div class=\"eye\"></div>"
         "</div><h1>Know when it is read</h1><p>Orvanta tracks the messages you send and tells you the moment "
         "they are opened, links clicked or files downloaded.</p></main></body></html>");
+}
+
+// What a team is for, in place of the help centre's article.
+QByteArray teamsHelpPage()
+{
+    return QByteArrayLiteral(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Orvanta teams</title></head><body>"
+        "<h1>Orvanta teams</h1><p>A team shares its members' contacts and templates and shows how the team's "
+        "mail is doing. Whoever creates a team is its admin and invites colleagues by their e-mail addresses; "
+        "in the local service an invited colleague joins at once.</p><p>Members and admins are managed in "
+        "Preferences &gt; Team.</p></body></html>");
 }
 
 // The Google sign-in of the local service: the address the client opens in
@@ -443,6 +454,9 @@ std::optional<HttpReply> accountWebPage(LocalServiceState &state, const HttpRequ
         }
         if (request.path == accountWebPrefix + QLatin1String("onboarding/intro"))
             return HttpReply::raw(200, onboardingIntroPage(), "text/html; charset=utf-8");
+        // The help centre's article about teams, which the ready file names.
+        if (request.path == accountWebPrefix + QLatin1String("help/teams"))
+            return HttpReply::raw(200, teamsHelpPage(), "text/html; charset=utf-8");
         if (request.path.startsWith(accountWebPrefix + QLatin1String("salesforce/"))) {
             std::lock_guard lock(state.mutex);
             return integrationSignInPage(state, request);

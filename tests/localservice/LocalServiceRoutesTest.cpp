@@ -497,6 +497,16 @@ TEST_F(LocalServiceTest, TheLegalPagesAnswerUnderTheAccountWebBase)
     EXPECT_FALSE(routes.handle(request("GET", QStringLiteral("/account-web/legal/other"))));
 }
 
+TEST_F(LocalServiceTest, TheTeamsHelpArticleAnswersUnderTheAccountWebBase)
+{
+    const Answer article = send(request("GET", QStringLiteral("/account-web/help/teams")));
+    EXPECT_EQ(article.status, 200);
+    EXPECT_TRUE(article.body.startsWith("<!DOCTYPE html>"));
+    EXPECT_TRUE(article.body.contains("<title>Orvanta teams</title>"));
+    EXPECT_FALSE(routes.handle(request("POST", QStringLiteral("/account-web/help/teams"))));
+    EXPECT_FALSE(routes.handle(request("GET", QStringLiteral("/account-web/help/other"))));
+}
+
 TEST_F(LocalServiceTest, TheAccountPageNamesTheAddressOfItsQueryEscaped)
 {
     const struct {

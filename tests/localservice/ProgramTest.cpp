@@ -155,8 +155,9 @@ TEST(LocalServiceProgram, ServesOnAFreePortAndEndsOnSigterm)
     ASSERT_TRUE(program.waitForStarted());
     ASSERT_TRUE(waitFor([&] { return QFile::exists(readyFile) || program.state() == QProcess::NotRunning; }));
     const auto values = readReadyFile(readyFile);
-    for (const char *name : { "ORVANTA_SERVICE_URL", "ORVANTA_REALTIME_URL", "ORVANTA_GMAIL_URL",
-             "ORVANTA_GOOGLE_CALENDAR_URL", "ORVANTA_OUTLOOK_URL", "ORVANTA_IMAP_CA_FILE", "ORVANTA_MAIL_DOMAIN" })
+    for (const char *name :
+        { "ORVANTA_SERVICE_URL", "ORVANTA_REALTIME_URL", "ORVANTA_GMAIL_URL", "ORVANTA_GOOGLE_CALENDAR_URL",
+            "ORVANTA_OUTLOOK_URL", "ORVANTA_IMAP_CA_FILE", "ORVANTA_MAIL_DOMAIN", "ORVANTA_TEAMS_HELP_URL" })
         EXPECT_TRUE(values.count(name)) << name;
     const QString base = values.count("ORVANTA_SERVICE_URL") ? values.at("ORVANTA_SERVICE_URL") : QString();
     ASSERT_TRUE(base.startsWith("http://127.0.0.1:")) << base.toStdString();
@@ -172,6 +173,11 @@ TEST(LocalServiceProgram, ServesOnAFreePortAndEndsOnSigterm)
     EXPECT_EQ(signIn.status, 200);
     const QString token = QJsonDocument::fromJson(signIn.body).object().value("token").toString();
     EXPECT_GE(token.size(), 32);
+    // The help article the ready file names is one of the service's own pages.
+    const QString help = values.count("ORVANTA_TEAMS_HELP_URL") ? values.at("ORVANTA_TEAMS_HELP_URL") : QString();
+    const Reply article = send(network, "GET", QUrl(help));
+    EXPECT_EQ(article.status, 200) << help.toStdString();
+    EXPECT_TRUE(article.body.contains("<title>Orvanta teams</title>")) << article.body.toStdString();
     const Reply unknown = send(network, "GET", QUrl(base + "v1/nothing/here"));
     EXPECT_EQ(unknown.status, 501);
     EXPECT_EQ(QJsonDocument::fromJson(unknown.body).object().value("error"), "not served by the local service");
