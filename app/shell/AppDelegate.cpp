@@ -1,4 +1,5 @@
 #include "shell/AppDelegate.h"
+#include "apps/CreateTeamPromptViewController.h"
 #include "contacts/VCardAddressBook.h"
 #include "contacts/WelcomeTeamPromptViewController.h"
 
@@ -8,6 +9,7 @@
 #include "kit/BodyWebView.h"
 #include "kit/ControllerFactory.h"
 #include "kit/MessageBodyProfile.h"
+#include "kit/PopoverWindowController.h"
 #include "kit/PreviewPanel.h"
 #include "kit/SharedWebProfile.h"
 #include "kit/UserNotificationCenter.h"
@@ -84,6 +86,9 @@ AppDelegate::AppDelegate()
     // onboarding.
     WelcomeTeamPromptViewController::setMainWindowProvider(shownMainWindow);
     WelcomeTeamPromptViewController::setOnboardingOpener([] { OnboardingViewController::show(); });
+    // So does the team creation prompt, offered after a first mailbox.
+    CreateTeamPromptViewController::setMainWindowProvider(shownMainWindow);
+    CreateTeamPromptViewController::setOnboardingOpener([] { OnboardingViewController::show(); });
 }
 
 AppDelegate::~AppDelegate()
@@ -92,6 +97,8 @@ AppDelegate::~AppDelegate()
     OnboardingViewController::setMainWindowProvider({});
     WelcomeTeamPromptViewController::setMainWindowProvider({});
     WelcomeTeamPromptViewController::setOnboardingOpener({});
+    CreateTeamPromptViewController::setMainWindowProvider({});
+    CreateTeamPromptViewController::setOnboardingOpener({});
     if (m_handlesNotificationClicks)
         UserNotificationCenter::defaultUserNotificationCenter().didActivate = nullptr;
     m_mainMenu.reset();
@@ -285,11 +292,14 @@ void AppDelegate::signedIn(const std::shared_ptr<User> &user, bool showCreateTea
     }
     if (windowController)
         windowController->showWindow();
-    // The prompt that offers to create a team is not built yet, so
-    // showCreateTeam offers nothing and the onboarding does not wait for it;
-    // it waits for the first sync of every mailbox.
-    const bool teamOffered = false;
-    (void)showCreateTeam;
+    // A first mailbox brings the offer of a team, whose dismissal hands over
+    // to the onboarding; otherwise the onboarding waits for the first sync of
+    // every mailbox.
+    bool teamOffered = false;
+    if (showCreateTeam && windowController && windowController->window()->isVisible()) {
+        CreateTeamPromptViewController::show(shellStores());
+        teamOffered = CreateTeamPromptViewController::popover()->isShown();
+    }
     if (!teamOffered && windowController && windowController->window()->isVisible())
         showTeamWelcomeWhenDue(user->isSynced());
     store.checkForInvalidAccounts();

@@ -70,7 +70,8 @@ public:
 
     // Shows the login window while signed out, else the main window (or the
     // add-account window for a user without mailboxes) for each user the
-    // user store yields.
+    // user store yields. With showCreateTeam the main window shows the team
+    // creation prompt over it, and the onboarding waits for its dismissal.
     void loadUIFromLoginState(bool showCreateTeam = false);
 
     void subscribeUserStore();
