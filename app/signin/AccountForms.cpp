@@ -17,6 +17,8 @@
 
 #include <QHBoxLayout>
 
+#include <algorithm>
+
 namespace orvanta::signin {
 
 void replaceContentWith(QWidget *from, ViewController *next, std::function<void(ViewController *)> configure)
@@ -102,15 +104,24 @@ Disposable runAccountRequest(UserStore &userStore, Analytics &analytics,
     auto shared = std::make_shared<AccountRequestEnd>(std::move(end));
     return request.observeOn(Scheduler::main())
         .subscribe(
-            [shared, &userStore, &analytics](const std::shared_ptr<Account> &) {
+            [shared, &userStore, &analytics](const std::shared_ptr<Account> &added) {
                 bool showCreateTeam = false;
                 if (shared->addedType) {
                     analytics.track(AnalyticsEvent::AccountAdded,
                         QVariantMap { { QStringLiteral("type"), rawValue(*shared->addedType) } });
-                    // The user as the store holds it now: the new mailbox is
-                    // not in it yet.
+                    // The user as the store holds it now, where the new
+                    // mailbox need not be yet: a team is offered when it is
+                    // the user's only one.
                     const std::shared_ptr<User> user = userStore.currentUser();
-                    showCreateTeam = user && user->accounts().size() == 1 && !user->team();
+                    if (user && !user->team()) {
+                        const QList<std::shared_ptr<Account>> accounts = user->accounts();
+                        const bool listed = added
+                            && std::any_of(
+                                accounts.begin(), accounts.end(), [&added](const std::shared_ptr<Account> &account) {
+                                    return account && account->id() == added->id();
+                                });
+                        showCreateTeam = accounts.size() + (listed ? 0 : 1) == 1;
+                    }
                 }
                 if (shared->loadUI)
                     shared->loadUI(showCreateTeam);

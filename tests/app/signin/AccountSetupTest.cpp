@@ -600,10 +600,11 @@ TEST_F(AccountSetupTest, ATeamIsOfferedOnlyToAUserWithExactlyOneMailboxAndNoTeam
         bool showCreateTeam;
     };
     const Case cases[] = {
-        { "no mailbox", {}, false },
-        { "one mailbox", { demoAccounts.at(0) }, true },
-        { "two mailboxes", demoAccounts, false },
-        { "one mailbox and a team", { inTeam }, false },
+        // The mailbox added counts: the user then has one more.
+        { "the first mailbox", {}, true },
+        { "a second mailbox", { demoAccounts.at(0) }, false },
+        { "a third mailbox", demoAccounts, false },
+        { "a second mailbox beside one in a team", { inTeam }, false },
     };
     int n = 0;
     for (const Case &c : cases) {
