@@ -212,13 +212,20 @@ void AppDelegate::loadUIFromLoginState(bool showCreateTeam)
     // then the service's copy decides.
     UserStore &users = UserStore::sharedInstance();
     const std::shared_ptr<User> known = users.currentUser();
-    m_disposable.add(
-        (known && known->accounts().isEmpty() ? users.refresh() : users.fetch(true))
-            .observeOn(Scheduler::main())
-            .subscribe([this, showCreateTeam](const std::shared_ptr<User> &user) { signedIn(user, showCreateTeam); },
-                [](const Error &) {
-                    // No stored user and no service: no window this time.
-                }));
+    // The stored user and then the service's may both arrive: the team is
+    // offered with the first only, so the second does not replace a prompt
+    // in use.
+    auto offerTeam = std::make_shared<bool>(showCreateTeam);
+    m_disposable.add((known && known->accounts().isEmpty() ? users.refresh() : users.fetch(true))
+                         .observeOn(Scheduler::main())
+                         .subscribe(
+                             [this, offerTeam](const std::shared_ptr<User> &user) {
+                                 const bool offer = user && std::exchange(*offerTeam, false);
+                                 signedIn(user, offer);
+                             },
+                             [](const Error &) {
+                                 // No stored user and no service: no window this time.
+                             }));
 }
 
 void AppDelegate::forgetSignedOutSession()
@@ -295,8 +302,9 @@ void AppDelegate::signedIn(const std::shared_ptr<User> &user, bool showCreateTea
     // A first mailbox brings the offer of a team, whose dismissal hands over
     // to the onboarding; otherwise the onboarding waits for the first sync of
     // every mailbox.
-    bool teamOffered = false;
-    if (showCreateTeam && windowController && windowController->window()->isVisible()) {
+    // A prompt already up (offered with the stored user) is waited for too.
+    bool teamOffered = CreateTeamPromptViewController::popover()->isShown();
+    if (!teamOffered && showCreateTeam && windowController && windowController->window()->isVisible()) {
         CreateTeamPromptViewController::show(shellStores());
         teamOffered = CreateTeamPromptViewController::popover()->isShown();
     }

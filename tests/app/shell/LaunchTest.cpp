@@ -1,18 +1,24 @@
 #include "DemoServiceFixture.h"
 
+#include "apps/CreateTeamPromptViewController.h"
+#include "controls/Button.h"
 #include "kit/BaseWindowController.h"
+#include "kit/PopoverWindowController.h"
 #include "mainwindow/BaseViewController.h"
 #include "reading/ThreadDetailViewController.h"
 #include "shell/SelfUpdater.h"
 #include "shell/Window.h"
 #include "shell/WindowController.h"
 #include "signin/LoginWindowController.h"
+#include "signin/OnboardingViewController.h"
 #include "state/WindowFrames.h"
 
 #include "Base/Network/NetworkStore.h"
+#include "state/StateStore.h"
 
 #include "support/LogCapture.h"
 #include "support/widgets/Screenshot.h"
+#include "support/widgets/UserInput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -156,6 +162,73 @@ TEST_F(LaunchTest, AUserWithoutMailboxesGetsNoMainWindow)
     EXPECT_EQ(delegate.windowController, nullptr);
     EXPECT_FALSE(delegate.addAccountMenuItem->isVisible());
     EXPECT_TRUE(configuration->syncCalls().empty());
+}
+
+TEST_F(LaunchTest, AFirstMailboxBringsTheTeamPromptAndTheOnboardingWaitsForItsDismissal)
+{
+    // The first message is still to be sent: the onboarding is due.
+    {
+        std::lock_guard lock(state->mutex);
+        state->userByEmail(demoEmail)->onboarding.insert(QStringLiteral("sendMessage"), false);
+    }
+    ASSERT_TRUE(signIn());
+    const auto userFetches = [&] {
+        int count = 0;
+        for (const HttpRequest &request : service.requests())
+            count += request.method == "GET" && request.path == "/service/v1/me";
+        return count;
+    };
+    const int fetchesBefore = userFetches();
+    delegate.loadUIFromLoginState(true);
+    ASSERT_TRUE(waitForMainWindow());
+    ASSERT_TRUE(waitFor([] { return CreateTeamPromptViewController::popover()->isShown(); }));
+    auto *prompt = dynamic_cast<CreateTeamPromptViewController *>(
+        CreateTeamPromptViewController::popover()->contentViewController());
+    ASSERT_TRUE(prompt);
+    EXPECT_EQ(CreateTeamPromptViewController::popover()->window()->parentWidget(), mainWindow());
+    // The service's copy of the user follows the stored one: the same
+    // prompt stays, and the onboarding waits.
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return userFetches() > fetchesBefore;
+    }));
+    run(2000ms);
+    EXPECT_EQ(CreateTeamPromptViewController::popover()->contentViewController(), prompt);
+    EXPECT_FALSE(OnboardingViewController::popover()->isShown()) << "the onboarding waits";
+    EXPECT_FALSE(StateStore::sharedInstance().inOnboarding());
+
+    // Skip hands over to the onboarding a moment later.
+    click(prompt->skipButton());
+    run(100ms);
+    EXPECT_FALSE(OnboardingViewController::popover()->isShown());
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return OnboardingViewController::popover()->isShown();
+    }));
+    EXPECT_FALSE(CreateTeamPromptViewController::popover()->isShown());
+    OnboardingViewController::dismiss();
+    StateStore::sharedInstance().setInOnboarding(false);
+}
+
+TEST_F(LaunchTest, TheCloseCommandOverTheTeamPromptClosesTheMainWindow)
+{
+    ASSERT_TRUE(signIn());
+    delegate.loadUIFromLoginState(true);
+    ASSERT_TRUE(waitForMainWindow());
+    ASSERT_TRUE(waitFor([] { return CreateTeamPromptViewController::popover()->isShown(); }));
+    showActive(mainWindow());
+    delegate.closeMenuItemSelected();
+    EXPECT_FALSE(mainWindow()->isVisible());
+    CreateTeamPromptViewController::popover()->closeNow();
+}
+
+TEST_F(LaunchTest, WithoutAFirstMailboxNoTeamPromptShows)
+{
+    ASSERT_TRUE(signIn());
+    delegate.loadUIFromLoginState(false);
+    ASSERT_TRUE(waitForMainWindow());
+    run(1000ms);
+    EXPECT_FALSE(CreateTeamPromptViewController::popover()->isShown());
 }
 
 TEST_F(LaunchTest, TheServiceDownAtLaunchOpensNoWindow)
