@@ -135,10 +135,14 @@ void CreateTeamPromptViewController::textEdited(QLineEdit *field)
 
 void CreateTeamPromptViewController::subscribeSearchStream()
 {
-    contactsuggestions::searchOnPause(m_forever, m_searchStream, this, [this](const QString &query) {
-        // As typed: no trimming, no least length.
-        showSuggestions(query, contactsuggestions::matchingContacts(m_stores.contactStore(), query));
-    });
+    contactsuggestions::searchOnPause(
+        m_forever, m_searchStream, this, [this](const QString &query) { searchContacts(query); });
+}
+
+void CreateTeamPromptViewController::searchContacts(const QString &query)
+{
+    // As typed: no trimming, no least length.
+    showSuggestions(query, contactsuggestions::matchingContacts(m_stores.contactStore(), query));
 }
 
 ContactsSuggestionViewController *CreateTeamPromptViewController::suggestionList()
@@ -266,6 +270,12 @@ bool CreateTeamPromptViewController::doCommand(QLineEdit *field, InviteeFieldCom
 
 bool CreateTeamPromptViewController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_mainWindow && event->type() == QEvent::Resize) {
+        PopoverWindowController *shown = popover();
+        if (shown->contentViewController() == this && shown->isShown() && !shown->isClosing())
+            shown->show(m_mainWindow, std::nullopt, width, height);
+        return ViewController::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *field = qobject_cast<QLineEdit *>(watched);
         if (field && field->property("inviteeField").toBool()) {

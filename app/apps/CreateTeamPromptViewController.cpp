@@ -126,6 +126,8 @@ CreateTeamPromptViewController::~CreateTeamPromptViewController()
 {
     m_forever.dispose();
     m_cancelable.dispose();
+    if (m_mainWindow)
+        m_mainWindow->removeEventFilter(this);
     if (m_tableView) {
         m_tableView->setDataSource(nullptr);
         m_tableView->setDelegate(nullptr);
@@ -171,6 +173,8 @@ void CreateTeamPromptViewController::show(const LibraryStores &stores)
     // A click outside leaves it open.
     held = new PopoverWindowController(controller, false, 0.0, false, PopoverOwner::parentFor(qApp));
     controller->view();
+    controller->m_mainWindow = main;
+    main->installEventFilter(controller);
     held->show(main, std::nullopt, width, height);
     if (held->window())
         held->window()->raise();

@@ -72,8 +72,9 @@ public:
     explicit CreateTeamPromptViewController(const LibraryStores &stores);
     ~CreateTeamPromptViewController() override;
 
-    // A new prompt centred over the main window, made key, in place of the
-    // one before; nothing during the onboarding or without a main window.
+    // A new prompt centred over the main window (and kept centred as it is
+    // resized), made key, in place of the one before; nothing during the
+    // onboarding or without a main window.
     static void show(const LibraryStores &stores);
     // The prompt's window controller; an empty one before the first show().
     static PopoverWindowController *popover();
@@ -102,6 +103,10 @@ public:
     void inviteMoreButtonPressed();
     void skipInviteButtonPressed();
     void doneButtonPressed();
+
+    // One settled query: the stored contacts that match it, named first,
+    // five of them under the active field (none, or no text, closes them).
+    void searchContacts(const QString &query);
 
     // A command in an invitee field; true when the prompt took it, so the
     // field never sees it.
@@ -171,6 +176,8 @@ private:
     ContactsSuggestionViewController *suggestionList();
 
     const LibraryStores &m_stores;
+    // The window the prompt is centred on, followed as it is resized.
+    QPointer<QWidget> m_mainWindow;
     QPointer<PopoverWindowController> m_popover;
     QPointer<QLineEdit> m_activeTextField;
     PublishSubject<QString> m_searchStream;

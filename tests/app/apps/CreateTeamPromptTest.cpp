@@ -287,6 +287,11 @@ TEST_F(CreateTeamPromptTest, ItShowsOverTheMainWindowOnlyOutsideTheOnboarding)
     EXPECT_EQ(shownSteps(prompt), QStringList { "underlyingView" });
     EXPECT_TRUE(prompt->skipButton()->isVisible());
     EXPECT_TRUE(prompt->closeCommandClosesMainWindow());
+    // It stays centred as the main window is resized.
+    mainWindow.resize(1300, 900);
+    run(100ms);
+    EXPECT_EQ(Prompt::popover()->frame().size(), QSize(Prompt::width, Prompt::height));
+    EXPECT_LE((Prompt::popover()->frame().center() - mainWindow.rect().center()).manhattanLength(), 2);
 
     // Neither a click beside it nor Escape away from the invitee fields
     // closes it.
@@ -611,6 +616,29 @@ TEST_F(CreateTeamPromptTest, DoneChecksTheAddressesAndSendsThemToTheRightTeam)
         }
         Prompt::popover()->closeNow();
     }
+}
+
+TEST_F(CreateTeamPromptTest, AnEditInAnInviteeFieldTakesTheInviteMessageAway)
+{
+    Prompt *prompt = open();
+    ASSERT_TRUE(prompt);
+    toInviteStep(prompt);
+    click(prompt->doneButton());
+    run(400ms);
+    ASSERT_EQ(shownMessage(prompt->inviteErrorLabel()), "You must enter at least one email!");
+    QLineEdit *field = prompt->inviteeField(0, 2);
+    ASSERT_TRUE(field);
+    click(field);
+    type(field, QStringLiteral("k"));
+    run(400ms);
+    EXPECT_TRUE(prompt->inviteErrorLabel()->isHidden());
+    // A text set by the program is no edit.
+    click(prompt->doneButton());
+    run(400ms);
+    ASSERT_EQ(shownMessage(prompt->inviteErrorLabel()), "k isn't a valid email address!");
+    field->setText(QStringLiteral("kim@harbour.example"));
+    run(400ms);
+    EXPECT_EQ(shownMessage(prompt->inviteErrorLabel()), "k isn't a valid email address!");
 }
 
 TEST_F(CreateTeamPromptTest, TheConfirmationClosesFiveSecondsLaterAndTheOnboardingFollows)
