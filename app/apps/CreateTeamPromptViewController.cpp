@@ -338,7 +338,7 @@ void CreateTeamPromptViewController::viewDidLoad()
     });
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
-    m_tableView->reloadData();
+
     delete m_popover.data();
     m_popover = new PopoverWindowController(false, true, 2.0, this);
     subscribeSearchStream();
@@ -371,6 +371,10 @@ void CreateTeamPromptViewController::showInviteMembers()
         if (self)
             self->beginEditing(0, 0);
     });
+    // The fields are made once the step shows: made in a view that is not
+    // on screen yet, all but the first would never paint.
+    m_tableView->reloadData();
+    m_tableView->layoutSubtreeIfNeeded();
 }
 
 QString CreateTeamPromptViewController::failedInvitationsText(const QStringList &failedEmails)

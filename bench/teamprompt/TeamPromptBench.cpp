@@ -94,8 +94,8 @@ int main(int argc, char **argv)
     window.resize(CreateTeamPromptViewController::width, CreateTeamPromptViewController::height);
     g_prompt->underlyingView()->hide();
     g_prompt->skipButton()->hide();
-    g_prompt->inviteMembersView()->show();
     window.show();
+    g_prompt->showInviteMembers();
     g_prompt->tableView()->layoutSubtreeIfNeeded();
     QLineEdit *field = g_prompt->inviteeField(0, 0);
     if (!field) {

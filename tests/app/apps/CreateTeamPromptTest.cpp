@@ -477,8 +477,15 @@ TEST_F(CreateTeamPromptTest, InviteMoreAddsOneColumnAndFocusesItsTopField)
     EXPECT_EQ(table->columnIndex("column"), 1);
     EXPECT_EQ(table->columnWidth(1), width / 2);
     EXPECT_FALSE(prompt->inviteMoreButton()) << "the button goes";
-    for (int row = 0; row < Prompt::rows; ++row)
-        EXPECT_TRUE(prompt->inviteeField(1, row)) << row;
+    // Every field of both columns is on screen and paints.
+    for (int column = 0; column < 2; ++column) {
+        for (int row = 0; row < Prompt::rows; ++row) {
+            QLineEdit *field = prompt->inviteeField(column, row);
+            ASSERT_TRUE(field) << column << "," << row;
+            EXPECT_TRUE(field->isVisible()) << column << "," << row;
+            EXPECT_TRUE(field->updatesEnabled()) << column << "," << row;
+        }
+    }
     ASSERT_TRUE(prompt->inviteeField(1, 0));
     EXPECT_TRUE(prompt->inviteeField(1, 0)->hasFocus());
     EXPECT_EQ(table->numberOfRows(), Prompt::rows);
