@@ -2,6 +2,8 @@
 // service's own page, a new user greeted.
 #include "EndToEndFixture.h"
 
+#include "apps/CreateTeamPromptViewController.h"
+
 namespace orvanta::test {
 namespace {
 
@@ -293,6 +295,19 @@ TEST_F(EndToEndTest, ANewUserWithAFirstMailboxIsGreetedByTheOnboardingPopover)
     click(icloud->passwordTextField());
     type(icloud->passwordTextField(), QStringLiteral("abcd-efgh-ijkl-mnop"));
     click(icloud->addAccountButton());
+
+    // The offer of a team comes first; its Skip hands over to the onboarding.
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(20ms);
+        return delegate.mainWindowController && delegate.mainWindowController->window()->isVisible()
+            && CreateTeamPromptViewController::popover()->isShown();
+    }));
+    auto *teamPrompt = dynamic_cast<CreateTeamPromptViewController *>(
+        CreateTeamPromptViewController::popover()->contentViewController());
+    ASSERT_TRUE(teamPrompt);
+    EXPECT_FALSE(OnboardingViewController::popover()->isShown());
+    run(400ms);
+    click(teamPrompt->skipButton());
 
     // The main window opens, dimmed, under the pop-over; its video is placed
     // once the content has faded in.
