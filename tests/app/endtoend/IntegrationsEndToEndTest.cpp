@@ -15,6 +15,8 @@
 #include "preferences/PreferencesViewController.h"
 #include "signin/WebViewController.h"
 
+#include "Team/TeamStore.h"
+
 #include <QLabel>
 #include <QWebEngineView>
 
