@@ -131,7 +131,8 @@ TEST_F(CreateTeamPromptEndToEndTest, ANewUserMakesATeamAndInvitesASuggestedConta
         return prompt->suggestionsPopover()->isShown();
     }));
     run(300ms);
-    auto *list = dynamic_cast<ContactsSuggestionViewController *>(prompt->suggestionsPopover()->contentViewController());
+    auto *list
+        = dynamic_cast<ContactsSuggestionViewController *>(prompt->suggestionsPopover()->contentViewController());
     ASSERT_TRUE(list);
     ASSERT_EQ(list->items().size(), 1u);
     ASSERT_TRUE(list->items().front().suggestedContact());
