@@ -182,12 +182,15 @@ private:
 MessageWebView::MessageWebView(const Options &options)
     : QWebEngineView(options.container)
     , m_token(MessageBodyProfile::registerFolder(options.baseFolder, options.html.toUtf8(), !options.flatFolder))
-    , m_page(new MessageBodyPage(m_token, false, this))
+    // Parented below: its arrival as a child would reach childEvent before
+    // the members it reads are set.
+    , m_page(new MessageBodyPage(m_token, false))
     , m_scrollingEnabled(options.scrollingEnabled)
     , m_container(options.container)
     , m_padding(options.padding)
     , m_editingDelegate(options.editingDelegate)
 {
+    m_page->setParent(this);
     // Cookies of the program's own pages are the service's alone.
     SharedWebProfile::applyCookieRule();
     setPage(m_page);
@@ -306,6 +309,9 @@ void MessageWebView::takeReport(const kit::WebPageReport &report)
 {
     if (m_cleanedUp)
         return;
+    // The engine may have bound another render widget since: the keys that
+    // follow (the focus report comes before them) go to its proxy.
+    followFocusProxy();
     m_lastState = TextFormattingState::fromJson(report.state);
     m_lastStateJson = report.state;
     m_lastStateGeneration = m_bridge ? m_bridge->generation() : 0;
@@ -409,6 +415,10 @@ void MessageWebView::setStripHeight(double height)
 
 void MessageWebView::becomeFirstResponder()
 {
+    // The keys go where the window's focus is: the page's focus alone would
+    // leave them with the widget that had it.
+    if (!hasFocus() && !(focusProxy() && focusProxy()->hasFocus()))
+        setFocus(Qt::OtherFocusReason);
     sendCommand(QStringLiteral("focusContent"));
 }
 
@@ -475,6 +485,16 @@ void MessageWebView::childEvent(QChildEvent *event)
             },
             Qt::QueuedConnection);
     }
+}
+
+bool MessageWebView::event(QEvent *event)
+{
+    // The engine binds a render widget through the view's layout, as the
+    // focus proxy, also one it made a child of the view before: once the
+    // layout has taken it, the proxy is the one to follow.
+    if (event->type() == QEvent::LayoutRequest && m_bridge)
+        followFocusProxy();
+    return QWebEngineView::event(event);
 }
 
 void MessageWebView::followFocusProxy()

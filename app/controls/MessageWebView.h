@@ -176,7 +176,8 @@ public:
     void setStripHeight(double height);
     MessageWebViewLayout *editorLayout() const { return m_layout; }
 
-    // Gives focus to the document's "ov-content" element (editing form).
+    // Gives the view the keyboard focus and the document's "ov-content"
+    // element the page's (editing form).
     void becomeFirstResponder();
 
     // Stops loading, loads the empty document, drops the strip, the
@@ -204,6 +205,7 @@ Q_SIGNALS:
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void childEvent(QChildEvent *event) override;
     void dropEvent(QDropEvent *event) override;

@@ -6,6 +6,7 @@
 #include "kit/MessageBodyPage.h"
 #include "kit/SharedWebProfile.h"
 
+#include <QLayout>
 #include <QMimeData>
 #include <QNetworkCookie>
 #include <QSignalSpy>
@@ -234,6 +235,33 @@ TEST_F(EditorPageTest, HugeAndDeepBodiesLoadAndTakeCommands)
         }
         delete view.data();
     }
+}
+
+// The engine may make its render widget a child of the view first and bind
+// it later, as its binding does: into the view's layout, as the focus
+// proxy, shown. The view's key handling follows it there.
+TEST_F(EditorPageTest, ARenderWidgetBoundAsTheFocusProxyLaterGetsTheViewsKeyHandling)
+{
+    makeEditor(document(QStringLiteral("<p>words</p>")));
+    ASSERT_TRUE(view->focusProxy());
+    ASSERT_TRUE(view->layout());
+    auto *later = new QWidget;
+    later->setFocusPolicy(Qt::StrongFocus);
+    later->setParent(view);
+    later->hide();
+    // The turn after its arrival as a child: the view has looked already.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    view->layout()->addWidget(later);
+    view->setFocusProxy(later);
+    later->show();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    later->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitFor([&] { return later->hasFocus(); }));
+    const int before = view->editingInputs();
+    pressKey(later, Key::x);
+    EXPECT_EQ(view->editingInputs(), before + 1);
 }
 
 } // namespace
