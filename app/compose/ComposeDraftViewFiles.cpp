@@ -211,7 +211,8 @@ void ComposeDraftView::fillLinkPreview(MessageWebView *webView, const std::share
     QPointer<ComposeDraftView> self(this);
     QPointer<MessageWebView> asked(webView);
     webView->sendCommand(QStringLiteral("fillLinkPreview"),
-        QJsonObject { { QStringLiteral("id"), blockId }, { QStringLiteral("html"), preview->toHtml() } },
+        QJsonObject { { QStringLiteral("id"), blockId }, { QStringLiteral("html"), preview->toHtml() },
+            { QStringLiteral("url"), url } },
         [self, asked, record, completion](const std::optional<TextFormattingState> &state) {
             if (!self || !asked || asked != self->m_bridge->editor() || !state)
                 return;

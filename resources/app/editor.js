@@ -651,9 +651,34 @@
         return true;
     }
 
+    // Whether the caret stands in a paragraph of the content that holds
+    // text: the engine merges a block put in there into the paragraph (a
+    // division cannot sit in one), losing the block and its id.
+    var closestOf = Element.prototype.closest;
+    var textContentOf = Object.getOwnPropertyDescriptor(Node.prototype, 'textContent').get;
+
+    function caretInFilledParagraph() {
+        var selection = getSelection.call(win);
+        if (!selection || selection.rangeCount === 0)
+            return false;
+        var node = selection.getRangeAt(0).startContainer;
+        while (node && node.nodeType !== 1)
+            node = parentNodeOf.call(node);
+        var paragraph = node ? closestOf.call(node, 'p') : null;
+        var content = getById.call(doc, 'ov-content');
+        if (!paragraph || !content || !containsOf.call(content, paragraph))
+            return false;
+        var value = textContentOf.call(paragraph);
+        return typeof value === 'string' && value.replace(/\u00a0/g, ' ').trim() !== '';
+    }
+
     // The plain link in its preview block (blockId), or alone with previews
-    // off (no blockId); replaceLine clears the caret's line first.
+    // off (no blockId); replaceLine clears the caret's line first, else a
+    // paragraph with text is broken at the caret so the block gets a line
+    // of its own.
     function insertPreviewBlock(url, blockId, replaceLine) {
+        if (!replaceLine && blockId !== null && caretInFilledParagraph())
+            run('insertParagraph');
         if (replaceLine) {
             moveSelection('move', 'backward', 'lineboundary');
             moveSelection('extend', 'forward', 'lineboundary');
@@ -736,6 +761,27 @@
         previewRequests = [];
     }
 
+    // The engine's line break after the Return rule may split the block: a
+    // copy under the same id keeps the plain link below the filled preview.
+    // The copies lose the id and that link; what was typed into them stays.
+    function dropSplitCopies(block, id, url) {
+        var copies = queryAll.call(doc, '[id="' + id + '"]');
+        for (var i = 0; i < copies.length; ++i) {
+            var copy = copies[i];
+            if (copy === block)
+                continue;
+            copy.removeAttribute('id');
+            if (url === null)
+                continue;
+            var links = copy.getElementsByTagName('a');
+            for (var j = links.length - 1; j >= 0; --j) {
+                var link = links[j];
+                if (getAttributeOf.call(link, 'href') === url && textContentOf.call(link) === url && link.parentNode)
+                    link.parentNode.removeChild(link);
+            }
+        }
+    }
+
     function blockIdOf(args) {
         var id = text(args, 'id');
         return id !== null && /^ov-lp-id-[0-9a-f]{24}$/.test(id) ? id : null;
@@ -772,6 +818,7 @@
             if (block) {
                 moveSelection('move', 'forward', 'lineboundary');
                 innerHtmlSetOf.call(block, '<div><br></div>' + preview);
+                dropSplitCopies(block, filled, text(args, 'url'));
             }
             return null;
         }
