@@ -442,6 +442,7 @@ void MessageTemplateViewController::loadTemplate(const std::optional<MessageTemp
     } else {
         m_bodyView = new MessageWebView(options);
     }
+    installLinkHooks(m_bodyView);
     // The strip and its toggle start hidden.
     if (MessageWebViewFormatter *formatter = m_bodyView->formatter()) {
         formatter->showFormattingButton(false);
@@ -525,6 +526,7 @@ void MessageTemplateViewController::createSubscriptions()
                       }));
     subscribeToTemplateStore();
     subscribeToAttachmentCommits();
+    addTabMonitor();
 }
 
 void MessageTemplateViewController::subscribeToAttachmentCommits()
@@ -784,6 +786,7 @@ void MessageTemplateViewController::webViewDidChange(MessageWebView *view)
 {
     if (view != m_bodyView || !m_editable)
         return;
+    takeLinkPreviewRequests(view);
     templateDidChange();
 }
 
@@ -805,6 +808,7 @@ void MessageTemplateViewController::webViewDidEndEditing(MessageWebView *view)
 void MessageTemplateViewController::cleanup()
 {
     m_cleanedUp = true;
+    removeTabMonitor();
     m_forever.dispose();
     m_cancelable.dispose();
     m_pending = false;

@@ -23,6 +23,7 @@
 
 class QDropEvent;
 class QFileDialog;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 
@@ -57,7 +58,15 @@ class UserStore;
 // the body and go to the upload queue; the strip shows the template's plain
 // files as tiles that remove them. The pages show files of the common
 // attachment folder only, so an image from elsewhere is shown (and
-// uploaded) from its copy there. Main thread only.
+// uploaded) from its copy there.
+//
+// In the body the editor takes some keys before the page: Tab indents a list
+// item or types a tab, Shift+Tab outdents one or goes back to the subject,
+// Escape offers to delete the template. An address alone on its line becomes
+// a link preview at Return; a pasted address, image file or picture becomes a
+// preview or an inline image. The close and link-only buttons of previews and
+// cards act in the page; every other link opens outside, web and mail links
+// only. Main thread only.
 class MessageTemplateViewController : public ViewController,
                                       public MessageWebViewEditingDelegate,
                                       public AttachmentCollectionViewItemDelegate {
@@ -87,6 +96,11 @@ public:
     static constexpr double uploadFadeSeconds = 0.2;
     static constexpr int maxStripRows = 3;
     static constexpr int maxFieldLength = 32767;
+    // What a paste takes over at most: a longer address text, a picture of
+    // more pixels or a larger image file goes to the page's own paste.
+    static constexpr qsizetype maxPastedAddress = 64 * 1024;
+    static constexpr qint64 maxPastedPixels = 50'000'000;
+    static constexpr qint64 maxPastedFileBytes = 50 * 1024 * 1024;
     static QString contentId() { return QStringLiteral("ov-content"); }
     static QString inlinePrefix() { return QStringLiteral("ov-inline-id-"); }
     static QString previewPrefix() { return QStringLiteral("ov-lp-id-"); }
@@ -110,9 +124,21 @@ public:
     // Attaches the formatting strip to each editing page made from now on;
     // none (the chooser's) leaves pages without one.
     void setFormatterMaker(std::function<void(MessageWebView *)> maker) { m_formatterMaker = std::move(maker); }
-    // Starts saving and following the store, once, by the editing owner;
-    // nothing without a store.
+    // Starts saving and following the store and the body's key monitor,
+    // once, by the editing owner; nothing without a store.
     void createSubscriptions();
+    // Puts the editor into the application's key monitor of template
+    // editors, until cleanup.
+    void addTabMonitor();
+    bool hasTabMonitor() const { return m_tabMonitor; }
+    // A key press the monitor hands over: true when the editor took it. It
+    // acts only while its window is the active one and the body has the
+    // focus; a key no shortcut names, and every key before a page is there,
+    // goes on.
+    bool handleTabKey(QKeyEvent *event);
+    // The body has the keyboard focus: the page says so, and its window's
+    // focus widget is the body.
+    bool bodyIsFirstResponder() const;
     // The sharing banner bannerHeight high (true) or collapsed (false), at
     // once; what it shows stays.
     void toggleBannerWithShow(bool show);
@@ -170,6 +196,16 @@ public:
     void undoAction(const QVariantMap &record);
     // The undo records held now.
     std::size_t undoRecordCount() const { return m_undoRecords.size(); }
+    // The paste keys' and the menu's Paste in the body, the clipboard read
+    // afresh at each step: an address becomes a preview and a line break,
+    // an image file's address or a picture an inline "image.png". False
+    // leaves the paste to the page.
+    bool handlePaste();
+    // A link of the body followed: a close or link-only button acts in the
+    // page (an element gone falls through), any other link opens outside.
+    void decidePolicyForNavigationAction(MessageWebView *view, const QUrl &url);
+    // A link the user asked to open in a new window opens outside.
+    void decidePolicyForNewWindowAction(MessageWebView *view, const QUrl &url);
     // The panel of the attachment button, over the editor's window; its OK
     // adds each chosen file. The open one is raised.
     void attachmentButtonPressed();
@@ -198,12 +234,15 @@ public:
 
     // MessageWebViewEditingDelegate; reports of a page no longer shown are
     // ignored.
-    // Each load: the style sheet, then the placeholders' click handler.
+    // Each load: the style sheet, then the placeholders' click handler and
+    // whether the Return rule makes previews.
     void webViewDidFinishLoad(MessageWebView *view) override;
     bool webViewShouldBeginEditing(MessageWebView *view) override;
+    // Also fills the previews the page's Return rule asked for.
     void webViewDidChange(MessageWebView *view) override;
     void webViewDidChangeSelection(MessageWebView *view) override;
     void webViewDidEndEditing(MessageWebView *view) override;
+    void webViewDidClickLink(MessageWebView *view, const QUrl &url) override;
 
     // AttachmentCollectionViewItemDelegate: an editable tile's press removes
     // its file through the queue, one removal of a file at a time; the tile
@@ -229,8 +268,23 @@ private:
     void subscribeToTemplateStore();
     void subscribeToAttachmentCommits();
     void fieldEdited();
-    // The editing page gets the drop, undo and load hooks.
+    // The editing page gets the drop, undo, paste and menu hooks; every page
+    // its link hooks.
     void installBodyHooks(MessageWebView *view);
+    void installPasteHooks(MessageWebView *view);
+    void installLinkHooks(MessageWebView *view);
+    void sendLinkPreviewsSetting(MessageWebView *view);
+    void removeTabMonitor();
+    // Escape's question, on the next turn of the main queue; one at a time.
+    void askToDeleteTemplate();
+    // The previews the last report's Return rule put in, each block filled
+    // once its page is read.
+    void takeLinkPreviewRequests(MessageWebView *view);
+    bool pasteImageFile(const QUrl &url);
+    // The image's bytes as "image.png" in the attachment folder, inline.
+    bool addPastedImage(const QByteArray &bytes);
+    void fetchLinkPreview(MessageWebView *webView, const std::shared_ptr<HTMLTemplate> &preview, const QString &url,
+        std::function<void(const QVariantMap &)> completion);
     void fillLinkPreview(MessageWebView *webView, const std::shared_ptr<HTMLTemplate> &preview, const QString &url,
         std::function<void(const QVariantMap &)> completion);
     // The newest undo record, when no edit of the page followed it.
@@ -287,6 +341,8 @@ private:
     std::vector<UndoRecord> m_undoRecords;
     QSet<QString> m_pendingRemovals;
     QPointer<QFileDialog> m_panel;
+    bool m_tabMonitor = false;
+    bool m_deletePromptPending = false;
     bool m_cleanedUp = false;
     // Ends the interest of answers still on their way once the editor goes.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

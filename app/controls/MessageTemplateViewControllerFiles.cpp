@@ -59,6 +59,7 @@ void MessageTemplateViewController::installBodyHooks(MessageWebView *view)
     });
     view->setUndoHandler(
         [this, alive, hooked] { return alive.lock() && hooked && hooked == m_bodyView && undoTemplateChange(); });
+    installPasteHooks(view);
 }
 
 void MessageTemplateViewController::addAttachment(const QUrl &url, bool inline_)
@@ -141,8 +142,14 @@ void MessageTemplateViewController::insertLinkPreview(
     webView->sendCommand(QStringLiteral("insertLinkPreview"),
         QJsonObject { { QStringLiteral("url"), url }, { QStringLiteral("id"), previewPrefix() + preview->id },
             { QStringLiteral("replaceLine"), replaceLine }, { QStringLiteral("enabled"), enabled } });
-    if (!enabled)
-        return;
+    if (enabled)
+        fetchLinkPreview(webView, preview, url, std::move(completion));
+}
+
+void MessageTemplateViewController::fetchLinkPreview(MessageWebView *webView,
+    const std::shared_ptr<HTMLTemplate> &preview, const QString &url,
+    std::function<void(const QVariantMap &)> completion)
+{
     std::weak_ptr<bool> alive = m_alive;
     QPointer<MessageWebView> asked(webView);
     // The fetch holds its card weakly: the subscription keeps it. A page
@@ -172,7 +179,8 @@ void MessageTemplateViewController::fillLinkPreview(MessageWebView *webView,
     std::weak_ptr<bool> alive = m_alive;
     QPointer<MessageWebView> asked(webView);
     webView->sendCommand(QStringLiteral("fillLinkPreview"),
-        QJsonObject { { QStringLiteral("id"), blockId }, { QStringLiteral("html"), html } },
+        QJsonObject {
+            { QStringLiteral("id"), blockId }, { QStringLiteral("html"), html }, { QStringLiteral("url"), url } },
         [this, alive, asked, record, completion](const std::optional<TextFormattingState> &state) {
             if (!alive.lock() || m_cleanedUp || !asked || asked != m_bodyView || !state)
                 return;
@@ -266,6 +274,8 @@ void MessageTemplateViewController::webViewDidFinishLoad(MessageWebView *view)
     if (view != m_bodyView || view->isCleanedUp())
         return;
     injectStyles();
+    // The page's Return rule makes previews only while they are on.
+    sendLinkPreviewsSetting(view);
     // The placeholders' click rule of the page calls the selectOvVar this
     // defines, in the same world.
     view->page()->runJavaScript(MessageTemplate::placeholderJs(), QWebEngineScript::ApplicationWorld);
