@@ -3,7 +3,9 @@
 // is saved at the service; a new template typed into a blank form becomes a
 // row of the list; a private template's banner shares it with the team; the
 // demo's "Project update" takes a chosen file and a dropped image and loses
-// a removed one.
+// a removed one; in the demo's "Meeting request" the demo page's address and
+// Return give a filled preview, Tab indents a typed bulleted list, and
+// Escape's prompt deletes the template.
 #include "EndToEndFixture.h"
 
 #include "controls/AttachmentCollectionView.h"
@@ -21,6 +23,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScrollBar>
 
 namespace orvanta::test {
@@ -350,6 +353,108 @@ TEST_F(TemplateEditorEndToEndTest, AChosenFileADroppedImageAndARemovedTileReachT
     EXPECT_FALSE(left.contains("project-brief.pdf"));
     EXPECT_TRUE(left.contains("minutes.txt"));
     EXPECT_TRUE(left.contains("site-sketch.png"));
+}
+
+// The body's keys as a user presses them: a line with the demo page's
+// address and Return become a filled preview; "* " typed starts a bulleted
+// list whose second item Tab indents; Escape asks to delete the template,
+// and "Ok" deletes it on the service and takes it from the list.
+TEST_F(TemplateEditorEndToEndTest, TheBodysReturnTabAndEscapeKeysMakeAPreviewIndentAnItemAndDeleteTheTemplate)
+{
+    BaseViewController *main = nullptr;
+    PreferencesTemplatesViewController *pane = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTemplatesPane(main, pane));
+    QWidget *window = delegate.mainWindowController->window();
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        return rowNamed(pane, QStringLiteral("Meeting request")) >= 0;
+    }));
+    TableView *table = pane->tableView();
+    const int meeting = rowNamed(pane, QStringLiteral("Meeting request"));
+    table->scrollRowToVisible(meeting);
+    table->layoutSubtreeIfNeeded();
+    click(table->viewport(), table->rectOfRow(meeting).translated(0, -table->verticalScrollBar()->value()).center());
+    run(400ms);
+    MessageTemplateViewController *editor = pane->messageTemplateViewController();
+    ASSERT_TRUE(editor->template_());
+    ASSERT_EQ(editor->template_()->id, "tpl-meeting");
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return editor->bodyView() && editor->bodyView()->lastState().has_value();
+    }));
+    MessageWebView *body = editor->bodyView();
+    const auto inBody = [&](const QString &script) { return pageValue(body, script); };
+
+    // A click at the end of the body's line, then a line of its own.
+    const QStringList end = inBody(QStringLiteral("(function(){var p=document.querySelector('#ov-content p');"
+                                                  "var r=document.createRange();r.selectNodeContents(p);"
+                                                  "var b=r.getBoundingClientRect();"
+                                                  "return Math.round(b.right-2)+','+Math.round(b.top+b.height/2);})()"))
+                                .toString()
+                                .split(QLatin1Char(','));
+    ASSERT_EQ(end.size(), 2);
+    click(body->focusProxy(), QPoint(end[0].toInt(), end[1].toInt()));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return editor->bodyIsFirstResponder();
+    }));
+    pressKey(body->focusProxy(), Key::return_);
+    const QString address = qEnvironmentVariable("ORVANTA_SERVICE_URL") + QStringLiteral("demo/pages/harbour-walk");
+    type(body->focusProxy(), address);
+    pressKey(body->focusProxy(), Key::return_);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return inBody(QStringLiteral("(function(){var b=document.querySelector('[id^=\"ov-lp-id-\"] .ov-preview-div');"
+                                     "return !!b && b.textContent.indexOf('Harbour Walk') >= 0;})()"))
+            .toBool();
+    })) << "no filled preview";
+    run(1500ms);
+    TooltipViewController::popover().close();
+    waitForPainting(editor->view());
+    saveScreenshot(window, QStringLiteral("template-editor-link-preview"));
+
+    // A bulleted list typed after it; Tab indents its second item.
+    type(body->focusProxy(), QStringLiteral("* Bring the site plans"));
+    pressKey(body->focusProxy(), Key::return_);
+    type(body->focusProxy(), QStringLiteral("Walk the new ramp"));
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return inBody(QStringLiteral("document.querySelectorAll('#ov-content ul > li').length")).toInt() == 2
+            && body->lastState() && body->lastState()->unorderedList;
+    })) << inBody(QStringLiteral("document.getElementById('ov-content').innerHTML")).toString().toStdString();
+    pressKey(body->focusProxy(), Key::tab);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return inBody(QStringLiteral("document.querySelectorAll('#ov-content ul ul li').length")).toInt() == 1;
+    })) << inBody(QStringLiteral("document.getElementById('ov-content').innerHTML")).toString().toStdString();
+    EXPECT_TRUE(inBody(QStringLiteral("document.querySelector('#ov-content ul ul li').textContent")).toString()
+        == QStringLiteral("Walk the new ramp"));
+    run(1500ms);
+    TooltipViewController::popover().close();
+    waitForPainting(editor->view());
+    saveScreenshot(window, QStringLiteral("template-editor-list-indented"));
+
+    // Escape: the prompt, then "Ok".
+    QString asked;
+    QString told;
+    answerNextMessageBox(QStringLiteral("Ok"), [&](QMessageBox *box) {
+        asked = box->text();
+        told = box->informativeText();
+        waitForPainting(box);
+        saveScreenshot(box, QStringLiteral("template-editor-delete-prompt"));
+    });
+    pressKey(body->focusProxy(), Key::escape);
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return !editor->template_();
+    }));
+    EXPECT_EQ(asked, "Delete this template?");
+    EXPECT_EQ(told, "Would you like to permanently delete this template? This cannot be undone.");
+    ASSERT_TRUE(waitFor([&] {
+        run(100ms);
+        return rowNamed(pane, QStringLiteral("Meeting request")) < 0;
+    }));
+    EXPECT_FALSE(serviceTemplate(QStringLiteral("tpl-meeting")));
 }
 
 } // namespace
