@@ -7,12 +7,15 @@
 // installed (the pane's and a compose window's: they see every key press of
 // the application, through the one filter they share), beside the same
 // presses through one application filter that lets everything pass at once.
+// And the same presses with a template editor's key monitor installed beside
+// the composers' (each a filter of its own).
 #include "BenchSize.h"
 #include "BenchSupport.h"
 #include "WebBench.h"
 
 #include "compose/ComposeControllers.h"
 #include "compose/ComposeDraftView.h"
+#include "controls/MessageTemplateViewController.h"
 #include "shell/ShellStores.h"
 #include "state/HotkeyStoreAction.h"
 
@@ -162,6 +165,33 @@ void BM_PressesWithTwoComposerMonitors(benchmark::State &state)
     benchmark::DoNotOptimize(window->monitor());
 }
 
+// The templates pane's editor beside the two composers: its monitor, a
+// filter of its own, looks at each press's type and key too.
+void BM_PressesWithTemplateAndComposerMonitors(benchmark::State &state)
+{
+    TypedWidget typed;
+    QWidget paneWindow;
+    QWidget composeWindow;
+    QWidget templatesWindow;
+    orvanta::registerComposeControllers(orvanta::shellStores);
+    orvanta::ComposeDraftView *pane = orvanta::ComposeDraftView::create(orvanta::shellStores());
+    orvanta::ComposeDraftView *window = orvanta::ComposeDraftView::create(orvanta::shellStores());
+    (new QVBoxLayout(&paneWindow))->addWidget(pane);
+    (new QVBoxLayout(&composeWindow))->addWidget(window);
+    QCoreApplication::instance()->removeEventFilter(pane->recipientsView());
+    QCoreApplication::instance()->removeEventFilter(window->recipientsView());
+    // Its monitor as the pane's subscriptions install it; without a store
+    // no template sync starts (nothing here answers one).
+    orvanta::MessageTemplateViewController editor;
+    (new QVBoxLayout(&templatesWindow))->addWidget(editor.view());
+    editor.addTabMonitor();
+    if (!editor.hasTabMonitor())
+        state.SkipWithError("the template editor installed no key monitor");
+    press(state, typed);
+    benchmark::DoNotOptimize(pane->monitor());
+    benchmark::DoNotOptimize(window->monitor());
+}
+
 void BM_PressesThroughOnePassingFilter(benchmark::State &state)
 {
     TypedWidget typed;
@@ -175,6 +205,7 @@ BENCHMARK(BM_TranslateStandard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TranslateGmail)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HashLookup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PressesWithTwoComposerMonitors)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PressesWithTemplateAndComposerMonitors)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PressesThroughOnePassingFilter)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -201,6 +232,11 @@ int main(int argc, char **argv)
     const auto pressRate = [&](const char *name) { return reporter.figures[name].counters["presses_per_s"] / 1e6; };
     orvanta::bench::reportFigure("key presses through two composers' key monitors",
         { 1.0 / pressRate("BM_PressesWithTwoComposerMonitors"), "us per press" },
+        { 1.0 / pressRate("BM_PressesThroughOnePassingFilter"), "us per press (one filter returning false)" },
+        orvanta::bench::Goal::atMost, 1.5);
+    // The template editor's monitor beside them: the same bound.
+    orvanta::bench::reportFigure("key presses through a template editor's and two composers' key monitors",
+        { 1.0 / pressRate("BM_PressesWithTemplateAndComposerMonitors"), "us per press" },
         { 1.0 / pressRate("BM_PressesThroughOnePassingFilter"), "us per press (one filter returning false)" },
         orvanta::bench::Goal::atMost, 1.5);
     return 0;
