@@ -122,8 +122,8 @@ void registerResourceCells(const LibraryStores &stores, KitTableView *table, con
             [&stores] { return ThreadTableCellView::make(stores, ThreadTableCellView::compactIdentifier()); } },
         { ResourceDataSourceDelegate::attachmentCell(),
             [&stores] { return new AttachmentTableCellView(stores.messageStore(), stores.userStore()); } },
-        { ResourceDataSourceDelegate::collapsedNoteCell(), [] { return new NotePreviewTableCellView; } },
-        { ResourceDataSourceDelegate::expandedNoteCell(), [] { return new NoteTableCellView; } },
+        { ResourceDataSourceDelegate::collapsedNoteCell(), [&stores] { return new NotePreviewTableCellView(stores); } },
+        { ResourceDataSourceDelegate::expandedNoteCell(), [&stores] { return new NoteTableCellView(stores); } },
         { ResourceDataSourceDelegate::notificationCell(),
             [&stores] { return new NotificationTableCellView(stores.contactStore()); } },
         { ResourceDataSourceDelegate::loadMoreCell(), [] { return new LoadMoreTableCellView; } },
@@ -401,22 +401,22 @@ TEST_F(ResourceAdaptorTest, AReportedHeightRemeasuresOnlyItsListedRow)
     QCoreApplication::processEvents();
     auto *opened = dynamic_cast<NoteTableCellView *>(cellOf("contactNote-n2"));
     ASSERT_TRUE(opened);
-    // A reload would configure the cell again, text and all.
-    opened->bodyLabel()->setText(QStringLiteral("as shown"));
+    // A reload would configure the cell again, texts and all.
+    opened->nameLabel()->setFullText(QStringLiteral("as shown"));
     const QRect before = table->rectOfRow(rowOf("contactNote-n1"));
 
     adaptor->updateNoteHeight(resourceNote("n2", QString(), 8), 300);
     QCoreApplication::processEvents();
     EXPECT_EQ(heightOf("contactNote-n2"), 340);
     EXPECT_EQ(cellOf("contactNote-n2"), opened);
-    EXPECT_EQ(opened->bodyLabel()->text(), "as shown") << "re-measured, not reloaded";
+    EXPECT_EQ(opened->nameLabel()->fullText(), "as shown") << "re-measured, not reloaded";
     EXPECT_EQ(table->rectOfRow(rowOf("contactNote-n1")), before);
 
     // A note not listed: kept for when it is, nothing in the table changes.
     adaptor->updateNoteHeight(resourceNote("elsewhere", QString(), 8), 90);
     EXPECT_EQ(adaptor->expandedNoteHeight().value("elsewhere"), 90);
     EXPECT_EQ(heightOf("contactNote-n2"), 340);
-    EXPECT_EQ(opened->bodyLabel()->text(), "as shown");
+    EXPECT_EQ(opened->nameLabel()->fullText(), "as shown");
     // A collapsed note's report waits for it to open.
     adaptor->updateNoteHeight(resourceNote("n1", QString(), 11), 50);
     EXPECT_EQ(heightOf("contactNote-n1"), 80);
