@@ -50,11 +50,19 @@ namespace orvanta {
 RightSideBarViewController::RightSideBarViewController(const LibraryStores &stores)
     : m_stores(stores)
     , m_removals(std::make_shared<TransientSubscriptions>())
+    , m_requests(std::make_shared<TransientSubscriptions>())
 {
 }
 
 RightSideBarViewController::~RightSideBarViewController()
 {
+    // The panel is left neither a controller nor a data source that is gone.
+    if (kit::PreviewPanel::sharedPreviewPanelExists()) {
+        kit::PreviewPanel *panel = kit::PreviewPanel::shared();
+        panel->controllerGone(this);
+        if (panel->dataSource() == this)
+            panel->setDataSource(nullptr);
+    }
     m_forever.dispose();
     // Its store subscriptions hold the list until it is told to end.
     if (m_resourceDataSource)
@@ -328,8 +336,10 @@ void RightSideBarViewController::registerResourceCells()
         [&stores] { return ThreadTableCellView::make(stores, ThreadTableCellView::compactIdentifier()); });
     table->registerCell(ResourceDataSourceDelegate::attachmentCell(),
         [&stores] { return new AttachmentTableCellView(stores.messageStore(), stores.userStore()); });
-    table->registerCell(ResourceDataSourceDelegate::collapsedNoteCell(), [] { return new NotePreviewTableCellView; });
-    table->registerCell(ResourceDataSourceDelegate::expandedNoteCell(), [] { return new NoteTableCellView; });
+    table->registerCell(
+        ResourceDataSourceDelegate::collapsedNoteCell(), [&stores] { return new NotePreviewTableCellView(stores); });
+    table->registerCell(
+        ResourceDataSourceDelegate::expandedNoteCell(), [&stores] { return new NoteTableCellView(stores); });
     table->registerCell(ResourceDataSourceDelegate::notificationCell(),
         [&stores] { return new NotificationTableCellView(stores.contactStore()); });
     table->registerCell(ResourceDataSourceDelegate::loadMoreCell(), [] { return new LoadMoreTableCellView; });
@@ -340,6 +350,10 @@ void RightSideBarViewController::viewDidLoad()
     QWidget *root = view();
     root->installEventFilter(this);
     m_headerView->installEventFilter(this);
+    m_bottomTableView->installEventFilter(this);
+    QObject::connect(m_addToGroupButton, &QPushButton::clicked, this, [this] { addToGroupButtonPressed(); });
+    QObject::connect(m_newMessageButton, &QPushButton::clicked, this, [this] { newMessageButtonPressed(); });
+    QObject::connect(m_shareButton, &QPushButton::clicked, this, [this] { shareButtonPressed(); });
 
     const bool activityHidden = app::userDefaults()->value(activityHiddenKey(), false).toBool();
     m_header->configure();
@@ -505,6 +519,8 @@ ResourceDataSourceMode RightSideBarViewController::lookupMode() const
 bool RightSideBarViewController::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched == m_bottomTableView.data())
+        return tableKeyEvent(static_cast<QKeyEvent *>(event));
     if ((type == QEvent::Resize || type == QEvent::Move || type == QEvent::LayoutRequest)
         && (watched == view() || watched == m_headerView.data())) {
         placePanels();

@@ -7,7 +7,9 @@
 #include "Observables/CompositeDisposable.h"
 #include "activity/ActivityFeedViewController.h"
 #include "apps/IntegrationViewController.h"
+#include "kit/PreviewPanel.h"
 #include "kit/ViewController.h"
+#include "popovers/ContactGroupPopoverViewController.h"
 #include "state/RSBSection.h"
 #include "state/StateStoreAction.h"
 
@@ -20,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+class QKeyEvent;
 class QLabel;
 class QScrollArea;
 
@@ -32,6 +35,7 @@ class ContactInfoView;
 class DesignableView;
 class ElidedLabel;
 class ImageView;
+class Popover;
 class RSBHeaderViewController;
 class ResourceDataSource;
 class ResourceDataSourceDelegate;
@@ -102,8 +106,29 @@ public:
 // from the moment the feed is chosen and true once it was removed; the first
 // section at view load is the feed unless it is true.
 //
+// Actions (RightSideBarActions.cpp): "Add to Group" opens the group picker
+// in a transient popover at the button's top (flipped when there is no room);
+// the group picked is added to the card's contact, stored first at the
+// group's level when it is not there yet. That request runs to its end
+// whatever is shown next; only its alert is for the contact it began with.
+// "New Message" hands the contact's recipient text to the delegate. The lock
+// shares a private contact with the team (a personal one through the share
+// request, any other stored as a team contact); success fades the lock out
+// while the card still shows that address, a failure is told always.
+//
+// Preview (RightSideBarPreview.cpp): in the All and Files sections the
+// resource table's Space press and every key release are taken; the release
+// of Space (not repeated) with a row selected brings up the shared preview
+// panel, of which the sidebar is then the controller and data source. Its
+// one item is the selected attachment's file, while it has a message; the
+// panel says "No Preview" for a file not fetched. Other sections leave the
+// keys to the table.
+//
 // Main thread only, but for the lookups named above.
-class RightSideBarViewController : public ViewController {
+class RightSideBarViewController : public ViewController,
+                                   public ContactGroupPopoverViewControllerDelegate,
+                                   public kit::PreviewPanelController,
+                                   public kit::PreviewPanelDataSource {
 public:
     // The section bar's segments, in their order; the title of each is its
     // text.
@@ -163,6 +188,22 @@ public:
 
     // Switches to the section's panel.
     void show(RSBSection section);
+
+    // The card's buttons (RightSideBarActions.cpp).
+    void addToGroupButtonPressed();
+    void newMessageButtonPressed();
+    void shareButtonPressed();
+    // The group picker's choice.
+    void contactGroupWasSelected(const ContactGroup &group) override;
+    // The last group picker, while it lives.
+    Popover *popover() const;
+
+    // The preview panel (RightSideBarPreview.cpp).
+    bool acceptsPreviewPanelControl(kit::PreviewPanel *panel) override;
+    void beginPreviewPanelControl(kit::PreviewPanel *panel) override;
+    void endPreviewPanelControl(kit::PreviewPanel *panel) override;
+    int numberOfPreviewItems(kit::PreviewPanel *panel) override;
+    QUrl previewItemAt(kit::PreviewPanel *panel, int index) override;
 
     // The resource list's accessors, handed to the table's adaptor.
     qint64 count() const;
@@ -252,6 +293,10 @@ private:
     // Marks All, the bar scrolled to its leading edge.
     void selectFirstSegment();
 
+    // RightSideBarPreview.cpp: whether the table's key event is taken.
+    bool tableKeyEvent(QKeyEvent *event);
+    static bool previewsInMode(ResourceDataSourceMode mode);
+
     // RightSideBarPanels.cpp
     void showActivityFeed();
     void showIntegrationPanel();
@@ -273,6 +318,9 @@ private:
     CancelableDisposable m_cancelable;
     // Confirmed group removals, each held until its stream ends.
     std::shared_ptr<TransientSubscriptions> m_removals;
+    // Group changes and shares, each held until its stream ends.
+    std::shared_ptr<TransientSubscriptions> m_requests;
+    QPointer<Popover> m_popover;
     CompositeDisposable m_forever;
     const std::shared_ptr<CardAddress> m_cardAddress = std::make_shared<CardAddress>();
     // The latest lookup or choice; a lookup's result for an earlier one is
