@@ -27,7 +27,20 @@ QJsonObject servedContact(const QJsonObject &record, const Call &call)
 
 const RecordKind contactKind { &UserRecords::contacts, "contact", "ContactUpdated", "contacts", &servedContact };
 const RecordKind groupKind { &UserRecords::contactGroups, "contactGroup", "ContactUpdated", "contactGroups" };
-const RecordKind noteKind { &UserRecords::contactNotes, "contactNote", "ContactUpdated", "contactNotes" };
+// A note's link to one of the service's own pages names it as {{origin}},
+// served as the host the caller reached.
+QJsonObject servedNote(const QJsonObject &record, const Call &call)
+{
+    const QString body = record.value(QLatin1String("body")).toString();
+    if (!body.contains(QLatin1String("{{origin}}")) || call.host.isEmpty())
+        return record;
+    QJsonObject served = record;
+    served.insert(QStringLiteral("body"),
+        QString(body).replace(QLatin1String("{{origin}}"), QStringLiteral("http://") + QString::fromLatin1(call.host)));
+    return served;
+}
+
+const RecordKind noteKind { &UserRecords::contactNotes, "contactNote", "ContactUpdated", "contactNotes", &servedNote };
 
 // The teams the user's mailboxes belong to.
 bool isTeamOfUser(const Context &context, const QString &team)

@@ -130,6 +130,34 @@ TEST_F(LocalServiceTest, ContactsAreKeptUnderTheClientsKeyAndNotesFollowThem)
         EXPECT_TRUE(records.contacts.count(note.value("contact").toString())) << id.toStdString();
 }
 
+// The demo's notes on Kira: her own, whose link to a page of the service
+// names the host the caller reached, and a colleague's shared with the team.
+TEST_F(LocalServiceTest, TheDemoNotesOnKiraLinkToTheServicesPageAndOneIsAColleagues)
+{
+    const QString kira = localservice::DemoSeed::contactKey(QStringLiteral("demo-user"), "kira.novak@tailspin.invalid");
+    // The user's own, then the team's.
+    std::map<QString, QJsonObject> notes;
+    for (const QList<QPair<QString, QString>> &query :
+        { QList<QPair<QString, QString>> {}, QList<QPair<QString, QString>> { { "team", "team-porthaven" } } }) {
+        const Answer listed = call("GET", "/service/v1/contactNotes", {}, query);
+        ASSERT_EQ(listed.status, 200);
+        for (const QJsonValue &value : listed.json.toArray())
+            notes[value.toObject().value("id").toString()] = value.toObject();
+        ASSERT_EQ(notes.count("n7"), query.isEmpty() ? 0u : 1u) << "the colleague's note is the team's";
+    }
+    ASSERT_TRUE(notes.count("n1"));
+    const QString body = notes["n1"].value("body").toString();
+    EXPECT_TRUE(body.contains("<b>calls</b>")) << body.toStdString();
+    EXPECT_TRUE(body.contains("href=\"http://127.0.0.1:1/service/demo/pages/harbour-walk\"")) << body.toStdString();
+    EXPECT_TRUE(demo().contactNotes.at("n1").value("body").toString().contains("{{origin}}")) << "kept as written";
+    EXPECT_EQ(notes["n7"].value("contact").toString(), kira);
+    EXPECT_EQ(notes["n7"].value("user").toString(), "member-iris");
+    EXPECT_EQ(notes["n7"].value("team").toString(), "team-porthaven");
+    // Deleted by the user, who administers the team.
+    EXPECT_EQ(call("DELETE", "/service/v2/contacts/" + kira + "/notes/n7").status, 200);
+    EXPECT_FALSE(demo().contactNotes.count("n7"));
+}
+
 TEST_F(LocalServiceTest, ContactListingsPageByIdWithinTheirTeam)
 {
     ASSERT_EQ(call("POST", "/service/v2/contacts",

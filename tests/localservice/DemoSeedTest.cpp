@@ -120,7 +120,7 @@ TEST(DemoSeed, ViewsHoldTheirThreadsAcrossBothAccounts)
     EXPECT_EQ(demo.contacts.size(), 66u);
     EXPECT_EQ(demo.contactGroups.size(), 4u);
     EXPECT_EQ(demo.contactGroups.at("g3").value("team").toString(), "team-porthaven") << "the team's Board";
-    EXPECT_EQ(demo.contactNotes.size(), 6u);
+    EXPECT_EQ(demo.contactNotes.size(), 7u);
 }
 
 // The demo user's team: its members, the two templates it shares (neither

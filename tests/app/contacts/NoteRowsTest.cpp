@@ -70,13 +70,14 @@ protected:
         signedIn = UserStore::sharedInstance().currentUser();
         ASSERT_TRUE(signedIn);
         TeamStore::sharedInstance().setCurrentTeam(team(false));
-        heights = Observable<StateStoreAction>(StateStore::sharedInstance()).subscribeNext([this](const StateStoreAction &action) {
-            if (const auto *reported = action.payload<StateStoreAction::ContactNoteHeight>()) {
-                // What the container held when the list was told.
-                reports.push_back({ reported->note ? reported->note->id : QString(), reported->height,
-                    row ? row->webViewContainer()->height() : -1 });
-            }
-        });
+        heights = Observable<StateStoreAction>(StateStore::sharedInstance())
+                      .subscribeNext([this](const StateStoreAction &action) {
+                          if (const auto *reported = action.payload<StateStoreAction::ContactNoteHeight>()) {
+                              // What the container held when the list was told.
+                              reports.push_back({ reported->note ? reported->note->id : QString(), reported->height,
+                                  row ? row->webViewContainer()->height() : -1 });
+                          }
+                      });
     }
     void TearDown() override
     {
@@ -117,10 +118,11 @@ protected:
     // Clicks the element of this id in the row's body.
     void clickElement(const QString &id)
     {
-        const QVariantList box = page(QStringLiteral("(function(){var r=document.getElementById('%1')"
-                                                     ".getBoundingClientRect();return [r.left + 3, r.top + r.height / 2];})()")
-                                          .arg(id))
-                                     .toList();
+        const QVariantList box
+            = page(QStringLiteral("(function(){var r=document.getElementById('%1')"
+                                  ".getBoundingClientRect();return [r.left + 3, r.top + r.height / 2];})()")
+                       .arg(id))
+                  .toList();
         ASSERT_EQ(box.size(), 2) << id.toStdString();
         click(row->webView()->focusProxy(), QPoint(box[0].toInt(), box[1].toInt()));
         run(100ms);
@@ -179,16 +181,16 @@ TEST_F(NoteRowsTest, BothRowsNameTheAuthorAndOnlyTheAuthorOrAnAdministratorMayDe
             "You added a private note", true },
         { "own note, shared", "demo-user", teamId, Current::member, false, "You added a note", "You added a note",
             true },
-        { "a member's note", "member-iris", teamId, Current::member, false, "Iris Marlow",
-            "Iris Marlow added a note", false },
+        { "a member's note", "member-iris", teamId, Current::member, false, "Iris Marlow", "Iris Marlow added a note",
+            false },
         { "a member's note, read by an administrator", "member-iris", teamId, Current::admin, false, "Iris Marlow",
             "Iris Marlow added a note", true },
         { "a member's note, nobody signed in", "member-iris", teamId, Current::admin, true, "Iris Marlow",
             "Iris Marlow added a note", false },
         { "an author not among the cached members", "member-gone", teamId, Current::member, false, "A team member",
             "A team member added a note", false },
-        { "an uncached author, read by an administrator", "member-gone", teamId, Current::admin, false,
-            "A team member", "A team member added a note", true },
+        { "an uncached author, read by an administrator", "member-gone", teamId, Current::admin, false, "A team member",
+            "A team member added a note", true },
         { "no current team, the user's own id", "demo-user", teamId, Current::none, false, "You added a note",
             "You added a note", true },
         { "no current team, someone else", "member-iris", teamId, Current::none, false, "A team member",
@@ -302,16 +304,16 @@ TEST_F(NoteRowsTest, AClickedWebLinkGoesToTheDesktopAndNothingInAHostileBodyRuns
     OpenedLinks opened({ QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file") });
     ASSERT_NO_FATAL_FAILURE(openRow());
     const QString away = service.url(QStringLiteral("/away")).toString();
-    const QString body = QStringLiteral(
-        "<p><a id='web' href='https://example.invalid/plan'>plan</a></p>"
-        "<p><a id='file' href='file:///etc/hostname'>file</a></p>"
-        "<p><a id='script' href='javascript:document.title=\"ran\"'>script</a></p>"
-        "<meta http-equiv='refresh' content='0;url=%1'>"
-        "<iframe src='%1/frame'></iframe>"
-        "<form action='%1/form' method='post'><input type='submit' id='send' value='send'></form>"
-        "<img src='x' onerror=\"document.title='ran'\"><script>document.title='ran'</script>"
-        "<p id='kept'>Prefers calls before ten</p>")
-                             .arg(away);
+    const QString body
+        = QStringLiteral("<p><a id='web' href='https://example.invalid/plan'>plan</a></p>"
+                         "<p><a id='file' href='file:///etc/hostname'>file</a></p>"
+                         "<p><a id='script' href='javascript:document.title=\"ran\"'>script</a></p>"
+                         "<meta http-equiv='refresh' content='0;url=%1'>"
+                         "<iframe src='%1/frame'></iframe>"
+                         "<form action='%1/form' method='post'><input type='submit' id='send' value='send'></form>"
+                         "<img src='x' onerror=\"document.title='ran'\"><script>document.title='ran'</script>"
+                         "<p id='kept'>Prefers calls before ten</p>")
+              .arg(away);
     ASSERT_NO_FATAL_FAILURE(showNote(note(QStringLiteral("n1"), body)));
     const QUrl shown = row->webView()->url();
     for (const char *id : { "file", "script", "send", "web" })
