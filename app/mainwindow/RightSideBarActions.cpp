@@ -52,16 +52,14 @@ void RightSideBarViewController::contactGroupWasSelected(const ContactGroup &gro
     // to the contact it began with.
     const quint64 generation = m_lookupGeneration;
     QPointer<RightSideBarViewController> self(this);
-    m_requests->hold<Contact>(contacts->upsert(contact, level)
-                                  .flatMap([contacts, group](const Contact &stored) {
-                                      return contacts->addGroup(stored, group);
-                                  })
-                                  .observeOn(Scheduler::main()),
+    m_requests->hold<Contact>(
+        contacts->upsert(contact, level)
+            .flatMap([contacts, group](const Contact &stored) { return contacts->addGroup(stored, group); })
+            .observeOn(Scheduler::main()),
         {}, [self, generation, email = contact.email, name = group.name](const Error &error) {
             qCInfo(systemLog()) << "contact sidebar: adding a contact to the group" << name.left(64)
-                                   << "failed:" << error.description();
-            if (!self || self->m_lookupGeneration != generation || !self->m_contact
-                || self->m_contact->email != email)
+                                << "failed:" << error.description();
+            if (!self || self->m_lookupGeneration != generation || !self->m_contact || self->m_contact->email != email)
                 return;
             Alert::show(QStringLiteral("Error adding Group"),
                 QStringLiteral("We had an issue adding the contact to this group. Please try again later!\n error: ")

@@ -5,6 +5,7 @@
 
 #include "Mail/Records/Attachment.h"
 #include "controls/TableView.h"
+#include "state/LibraryStores.h"
 
 #include <QKeyEvent>
 
@@ -27,7 +28,7 @@ bool RightSideBarViewController::tableKeyEvent(QKeyEvent *event)
     if (!space || event->isAutoRepeat() || !m_bottomTableView)
         return true;
     if (count() > 0 && m_bottomTableView->selectedRow() > -1)
-        kit::PreviewPanel::shared()->makeKeyAndOrderFront(this);
+        m_stores.previewPanel().makeKeyAndOrderFront(this);
     return true;
 }
 

@@ -58,7 +58,7 @@ RightSideBarViewController::~RightSideBarViewController()
 {
     // The panel is left neither a controller nor a data source that is gone.
     if (kit::PreviewPanel::sharedPreviewPanelExists()) {
-        kit::PreviewPanel *panel = kit::PreviewPanel::shared();
+        kit::PreviewPanel *panel = &m_stores.previewPanel();
         panel->controllerGone(this);
         if (panel->dataSource() == this)
             panel->setDataSource(nullptr);

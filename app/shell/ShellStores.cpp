@@ -1,5 +1,6 @@
 #include "shell/ShellStores.h"
 
+#include "kit/PreviewPanel.h"
 #include "state/HotkeyStore.h"
 #include "state/StateStore.h"
 
@@ -53,6 +54,7 @@ const LibraryStores &shellStores()
         .realTime = &RealTime::sharedInstance,
         .stateStore = &StateStore::sharedInstance,
         .hotkeyStore = &HotkeyStore::sharedInstance,
+        .previewPanel = []() -> kit::PreviewPanel & { return *kit::PreviewPanel::shared(); },
     };
     return stores;
 }

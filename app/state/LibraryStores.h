@@ -28,6 +28,10 @@ class ThreadStore;
 class TrackStore;
 class UserStore;
 
+namespace kit {
+class PreviewPanel;
+}
+
 // The library's collaborators the screens use, and the application's buses,
 // handed down from the shell:
 // a screen takes what it uses (this whole, or the few stores it needs) in its
@@ -66,6 +70,8 @@ struct LibraryStores {
     Get<RealTime> realTime;
     Get<StateStore> stateStore;
     Get<HotkeyStore> hotkeyStore;
+    // The program's one preview window.
+    Get<kit::PreviewPanel> previewPanel;
 };
 
 // What the controller registrations hold: the stores, asked for when a

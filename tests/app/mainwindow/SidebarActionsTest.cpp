@@ -107,10 +107,10 @@ TEST_F(SidebarActionsTest, AddToGroupOpensThePickerAtTheButtonAndAPickWithoutACo
     run(100ms);
     ASSERT_TRUE(sidebar->popover());
     EXPECT_TRUE(sidebar->popover()->isShown());
-    const QRect button(sidebar->addToGroupButton()->mapTo(sidebar->view(), QPoint(0, 0)),
-        sidebar->addToGroupButton()->size());
-    const QRect frame(sidebar->popover()->frame()->mapTo(sidebar->view(), QPoint(0, 0)),
-        sidebar->popover()->frame()->size());
+    const QRect button(
+        sidebar->addToGroupButton()->mapTo(sidebar->view(), QPoint(0, 0)), sidebar->addToGroupButton()->size());
+    const QRect frame(
+        sidebar->popover()->frame()->mapTo(sidebar->view(), QPoint(0, 0)), sidebar->popover()->frame()->size());
     if (sidebar->popover()->shownEdge() == Popover::Edge::top)
         EXPECT_LE(frame.bottom(), button.top());
     else
@@ -133,8 +133,8 @@ TEST_F(SidebarActionsTest, ATeamGroupStoresAPersonalContactForTheTeamThenAddsItA
     const std::vector<Row> rows {
         { "the team record fails", kiraEmail, 500, std::nullopt, { "/service/v2/contacts" }, true },
         { "the group change fails", mayaEmail, std::nullopt, 500, { "/service/v2/contacts", "apply" }, true },
-        { "both succeed", "dev.murphy@contoso.invalid", std::nullopt, std::nullopt,
-            { "/service/v2/contacts", "apply" }, false },
+        { "both succeed", "dev.murphy@contoso.invalid", std::nullopt, std::nullopt, { "/service/v2/contacts", "apply" },
+            false },
     };
     for (Row row : rows) {
         SCOPED_TRACE(row.name);
@@ -177,12 +177,12 @@ TEST_F(SidebarActionsTest, AGroupChangeRunsToItsEndWhenAnotherThreadIsChosenAndT
     ASSERT_NO_FATAL_FAILURE(openSidebar());
     ASSERT_NO_FATAL_FAILURE(showEnriched(kiraEmail));
     const QString apply = teamApplyPath();
-    ServiceExpectation upsert = service.expect("POST", "/service/v2/contacts")
-                                    .held()
-                                    .reply(200,
-                                        QJsonObject { { "id", sidebar->contact()->idHash(ContactType::team) },
-                                            { "email", kiraEmail }, { "team", "team-porthaven" },
-                                            { "givenName", "Kira" } });
+    ServiceExpectation upsert
+        = service.expect("POST", "/service/v2/contacts")
+              .held()
+              .reply(200,
+                  QJsonObject { { "id", sidebar->contact()->idHash(ContactType::team) }, { "email", kiraEmail },
+                      { "team", "team-porthaven" }, { "givenName", "Kira" } });
     ServiceExpectation change = service.expect("POST", apply).reply(500, R"({"message":"down"})");
     const ExpectLog failed(QStringLiteral("orvanta.system"), QStringLiteral("/apply"));
 
@@ -214,7 +214,8 @@ TEST_F(SidebarActionsTest, ThePrivateLockSharesThePersonAndFadesOutOnlyOnSuccess
     };
     const std::vector<Row> rows {
         { "a personal contact is shared", true, kiraEmail, std::nullopt, "/share", true },
-        { "an enriched contact, not the user's, is stored as the team's", false, "", std::nullopt, "/service/v2/contacts", true },
+        { "an enriched contact, not the user's, is stored as the team's", false, "", std::nullopt,
+            "/service/v2/contacts", true },
         { "a failed share", true, mayaEmail, 500, "/share", false },
     };
     for (const Row &row : rows) {
@@ -223,7 +224,8 @@ TEST_F(SidebarActionsTest, ThePrivateLockSharesThePersonAndFadesOutOnlyOnSuccess
             ASSERT_NO_FATAL_FAILURE(showAddress(QString::fromLatin1(row.email)));
         } else {
             // A computed contact, never stored as the user's.
-            emitState(StateStoreAction::ContactSelected { person("omar.haddad@tailspin.invalid", "Omar Haddad"), false });
+            emitState(
+                StateStoreAction::ContactSelected { person("omar.haddad@tailspin.invalid", "Omar Haddad"), false });
             ASSERT_TRUE(settle());
         }
         run(300ms);

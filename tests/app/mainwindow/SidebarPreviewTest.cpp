@@ -77,8 +77,8 @@ protected:
     // A key sent as the window sends it; whether the sidebar took it.
     bool key(QEvent::Type type, int code, bool autoRepeat = false)
     {
-        QKeyEvent event(type, code, Qt::NoModifier, code == Qt::Key_Space ? QStringLiteral(" ") : QString(),
-            autoRepeat);
+        QKeyEvent event(
+            type, code, Qt::NoModifier, code == Qt::Key_Space ? QStringLiteral(" ") : QString(), autoRepeat);
         QCoreApplication::sendEvent(table(), &event);
         run(16ms);
         return event.isAccepted();
@@ -176,7 +176,8 @@ TEST_F(SidebarPreviewTest, TheSpaceBarFollowsTheSectionTheSelectionAndTheRow)
             ASSERT_GE(selected, 0);
             table()->selectRowIndexes({ selected }, false);
         }
-        EXPECT_EQ(key(QEvent::KeyRelease, row.keyCode), row.taken) << "a key passed on is the table's, which ignores it";
+        EXPECT_EQ(key(QEvent::KeyRelease, row.keyCode), row.taken)
+            << "a key passed on is the table's, which ignores it";
         EXPECT_EQ(panelShown(), row.opens);
         if (row.opens && row.selected != Case::attachment) {
             EXPECT_TRUE(panel()->currentItem().isEmpty());
@@ -200,8 +201,8 @@ TEST_F(SidebarPreviewTest, AnEmptyListOpensNothingAndThePanelsItemFollowsTheList
     ASSERT_NO_FATAL_FAILURE(openSidebar());
     // Nobody on the card: an empty list.
     sidebar->configureEmptyWithNoContactSelected(true);
-    sidebar->dataSource()->configure(Contact::withEmail(QStringLiteral("nobody@tailspin.invalid")),
-        ResourceDataSourceMode::attachments);
+    sidebar->dataSource()->configure(
+        Contact::withEmail(QStringLiteral("nobody@tailspin.invalid")), ResourceDataSourceMode::attachments);
     run(100ms);
     ASSERT_EQ(sidebar->count(), 0);
     EXPECT_TRUE(key(QEvent::KeyRelease, Qt::Key_Space));
@@ -218,7 +219,6 @@ TEST_F(SidebarPreviewTest, AnEmptyListOpensNothingAndThePanelsItemFollowsTheList
     click(sidebar->segmentedControlCollectionView()->item(2));
     run(100ms);
     EXPECT_TRUE(sidebar->previewItemAt(panel(), 0).isEmpty()) << "Notes lists no file";
-
 }
 
 TEST_F(SidebarPreviewTest, ASidebarGoneWhileInControlLeavesThePanelNeitherControllerNorDataSource)
