@@ -62,6 +62,9 @@ void NotePreviewTableCellView::configure(const ContactNote &note)
     // One line: the body's breaks become spaces.
     m_previewLabel->setFullText(stripNewLineCharacters(plainText(note.body).trimmed()));
     m_timestampLabel->setFullText(toTimeStampString(note.created));
+    // The short date whole; the author's line takes what is left.
+    m_timestampLabel->setFixedWidth(
+        m_timestampLabel->fontMetrics().horizontalAdvance(m_timestampLabel->fullText()) + 2);
 }
 
 void NotePreviewTableCellView::prepareForReuse()

@@ -21,6 +21,7 @@
 #include "state/StateStore.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QWebEngineScript>
@@ -64,30 +65,38 @@ NoteTableCellView::NoteTableCellView(const LibraryStores &stores, QWidget *paren
     m_highlightView->setBackgroundColor(QColor(QLatin1String(highlightColor)));
     layout->addWidget(m_highlightView);
 
+    // Two lines above the body, within the 40 points the list adds to its
+    // height: the author, then the date with the buttons.
     auto *content = new QVBoxLayout;
-    content->setContentsMargins(0, 8, 0, 8);
-    content->setSpacing(2);
-    auto *top = new QHBoxLayout;
-    top->setSpacing(8);
+    content->setContentsMargins(0, 4, 0, 2);
+    content->setSpacing(0);
     m_nameLabel = new ElidedLabel;
     QFont bold = m_nameLabel->font();
     bold.setWeight(QFont::DemiBold);
     m_nameLabel->setFont(bold);
-    top->addWidget(m_nameLabel, 1);
+    content->addWidget(m_nameLabel);
+    auto *second = new QHBoxLayout;
+    second->setSpacing(6);
+    QFont small = font();
+    small.setPixelSize(11);
     m_timestampLabel = new ElidedLabel;
+    m_timestampLabel->setFont(small);
     QPalette muted = m_timestampLabel->palette();
     muted.setColor(QPalette::WindowText, ColorPalette::gray());
     m_timestampLabel->setPalette(muted);
-    top->addWidget(m_timestampLabel);
+    second->addWidget(m_timestampLabel, 1);
     m_collapseButton = new Button(QStringLiteral("Collapse"));
-    m_collapseButton->setFlat(true);
-    m_collapseButton->setTitleTextColor(ColorPalette::gray());
-    top->addWidget(m_collapseButton);
     m_deleteButton = new Button(QStringLiteral("Delete"));
-    m_deleteButton->setFlat(true);
+    for (Button *button : { m_collapseButton, m_deleteButton }) {
+        button->setFlat(true);
+        button->setFont(small);
+        button->setFixedHeight(18);
+        button->setFixedWidth(QFontMetrics(small).horizontalAdvance(button->text()) + 12);
+        second->addWidget(button);
+    }
+    m_collapseButton->setTitleTextColor(ColorPalette::gray());
     m_deleteButton->hide();
-    top->addWidget(m_deleteButton);
-    content->addLayout(top);
+    content->addLayout(second);
 
     m_webViewContainer = new DesignableView;
     m_webViewContainer->setObjectName(QStringLiteral("webViewContainer"));
