@@ -694,13 +694,26 @@ TEST_F(EndToEndTest, AContactsThreadsAndNotesListInTheSidebarTableAndOpenOnAClic
     run(100ms);
     auto *preview = dynamic_cast<NotePreviewTableCellView *>(pane.table->viewAt(0, note));
     ASSERT_TRUE(preview);
-    EXPECT_EQ(preview->previewLabel()->fullText(), QStringLiteral("Prefers calls before 10."));
+    EXPECT_EQ(preview->previewLabel()->fullText(), QStringLiteral("Prefers calls before 10. Met on the harbour walk."));
     click(pane.table->viewport(), pane.centreOf(note));
     run(300ms);
     auto *opened = dynamic_cast<NoteTableCellView *>(pane.table->viewAt(0, note));
     ASSERT_TRUE(opened);
-    EXPECT_EQ(opened->bodyLabel()->text(), QStringLiteral("Prefers calls before 10."));
-    EXPECT_EQ(pane.table->rectOfRow(note).height(), 120);
+    ASSERT_TRUE(opened->webView());
+    // Its page shows the note as written, and the row takes the height the
+    // page measured.
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return opened->webViewContainerHeightConstraint()->constant() > 0;
+    }));
+    EXPECT_EQ(pageValue(opened->webView(), QStringLiteral("document.body.innerText")).toString().trimmed(),
+        QStringLiteral("Prefers calls before 10. Met on the harbour walk."));
+    EXPECT_EQ(pageValue(opened->webView(), QStringLiteral("document.querySelector('b').textContent")).toString(),
+        QStringLiteral("calls"));
+    EXPECT_TRUE(pageValue(opened->webView(), QStringLiteral("document.querySelector('a').href"))
+                    .toString()
+                    .endsWith(QStringLiteral("/service/demo/pages/harbour-walk")));
+    EXPECT_EQ(pane.table->rectOfRow(note).height(), int(opened->webViewContainerHeightConstraint()->constant()) + 40);
     EXPECT_EQ(pane.table->selectedRowIndexes(), std::set<int> { note });
     // A height the note's cell reports reaches its row through the bus.
     StateStore::sharedInstance().emit(StateStoreAction::ContactNoteHeight {
