@@ -118,6 +118,9 @@ NoteTableCellView::NoteTableCellView(const LibraryStores &stores, QWidget *paren
 NoteTableCellView::~NoteTableCellView()
 {
     removeWebView();
+    // Never inside a callback of a body view: what waits can go now, before
+    // the session's profile does.
+    MessageBodyProfile::deleteRetired();
 }
 
 MessageWebView *NoteTableCellView::webView() const

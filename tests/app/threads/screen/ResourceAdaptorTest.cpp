@@ -19,6 +19,7 @@
 #include "contacts/NoteTableCellView.h"
 #include "controls/AttachmentTableCellView.h"
 #include "controls/Button.h"
+#include "controls/ElidedLabel.h"
 #include "controls/LoadMoreTableCellView.h"
 #include "controls/NotificationTableCellView.h"
 #include "controls/Spinner.h"
@@ -443,7 +444,7 @@ TEST_F(ResourceAdaptorTest, TheCollapseButtonFlipsItsNoteAndLeavesTheSelection)
 
     // A cell the table no longer holds finds row -1: the selection goes,
     // nothing else changes.
-    NoteTableCellView stray;
+    NoteTableCellView stray(*stores);
     stray.configure(resourceNote("n2", QString(), 8), adaptor.get());
     const QHash<QString, bool> expanded = adaptor->expandedNotes();
     stray.collapseButton()->click();
@@ -623,7 +624,8 @@ TEST_F(ResourceAdaptorTest, ATableWithoutACellsRegistrationGivesThoseRowsNone)
     EXPECT_TRUE(empty->children().isEmpty());
     // A cell of another class under an identifier is not taken for it.
     KitTableView other;
-    other.registerCell(ResourceDataSourceDelegate::notificationCell(), [] { return new NotePreviewTableCellView; });
+    other.registerCell(
+        ResourceDataSourceDelegate::notificationCell(), [this] { return new NotePreviewTableCellView(*stores); });
     other.registerCell(ResourceDataSourceDelegate::threadCell(), [] { return new LoadMoreTableCellView; });
     EXPECT_EQ(adaptor->viewFor(&other, 0, rowOf("actiivty-a1")), nullptr);
     EXPECT_EQ(adaptor->viewFor(&other, 0, rowOf("thread-t1")), nullptr);
