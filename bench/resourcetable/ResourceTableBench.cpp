@@ -504,6 +504,29 @@ int main(int argc, char **argv)
 {
     // The rows are handed the library's stores; the note rows are web views.
     const orvanta::bench::WebBenchApplication process(argc, argv);
+    // The engine's first start is no benchmark's: a body row and a bare view
+    // load once before measuring.
+    {
+        QWidget warm;
+        warm.resize(viewportSize.width(), 400);
+        int measured = 0;
+        const orvanta::Disposable heights
+            = orvanta::Observable<orvanta::StateStoreAction>(orvanta::shellStores().stateStore())
+                  .subscribeNext([&measured](const orvanta::StateStoreAction &action) {
+                      if (action.payload<orvanta::StateStoreAction::ContactNoteHeight>())
+                          ++measured;
+                  });
+        auto *row = new orvanta::NoteTableCellView(orvanta::shellStores(), &warm);
+        row->setGeometry(0, 0, viewportSize.width(), 200);
+        row->configure(*noteItems()[0].contactNoteValue(), nullptr);
+        auto *cell = new QWidget(&warm);
+        cell->setGeometry(0, 200, viewportSize.width(), 200);
+        bareBodyView(noteHtml(0), cell, &measured);
+        warm.show();
+        orvanta::bench::spinUntil([&] { return measured >= 2; });
+        heights.dispose();
+        delete row;
+    }
     orvanta::bench::MedianReporter reporter;
     orvanta::bench::ScreenBenchProcess::runBenchmarks(argc, argv, reporter);
 
