@@ -69,9 +69,8 @@ TEST_F(EndToEndTest, TheContactCardsButtonsAndNoteRowsActForTheUser)
     TableView *table = sidebar->bottomTableView();
     const QString kira = QStringLiteral("kira.novak@tailspin.invalid");
     const QString maya = QStringLiteral("maya.okafor@northwind.invalid");
-    const auto rowOf = [&](const QString &identifier) {
-        return int(sidebar->dataSource()->position(identifier).value_or(-1));
-    };
+    const auto rowOf
+        = [&](const QString &identifier) { return int(sidebar->dataSource()->position(identifier).value_or(-1)); };
     const auto centreOf
         = [&](int row) { return table->rectOfRow(row).translated(0, -table->verticalScrollBar()->value()).center(); };
 
