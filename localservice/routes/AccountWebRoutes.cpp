@@ -445,6 +445,8 @@ std::optional<HttpReply> accountWebPage(LocalServiceState &state, const HttpRequ
 {
     // The account web site's legal pages, linked from the sign-up form.
     if (request.method == "GET") {
+        if (request.path == accountWebPrefix && request.queryItem(QStringLiteral("inAppTeamManager")) == u"true")
+            return teamManagerPage(state, request);
         if (request.path == accountWebPrefix)
             return accountPage(request);
         for (const auto &[path, title] :

@@ -206,6 +206,12 @@ Outcome batch(Context &context, const Call &call);
 // mutex itself and announces after releasing it.
 std::optional<loopback::HttpReply> accountWebPage(LocalServiceState &state, const loopback::HttpRequest &request);
 
+// The team manager page of the account web site's root, given
+// "inAppTeamManager=true": the team and members of the user whose session
+// token the "authToken" cookie holds, or a page saying nobody is signed in
+// (TeamManagerPage.cpp). Takes the state's mutex itself.
+loopback::HttpReply teamManagerPage(LocalServiceState &state, const loopback::HttpRequest &request);
+
 // The geocoder's place search (GET "search" under "/geocoder/"): the demo
 // places whose texts hold every word of "q", or nullopt when the request is
 // not for the geocoder.
