@@ -49,8 +49,10 @@ void registerPreferencesControllers(const LibraryStoresSource &stores)
         advanced->addChildPane(new PreferencesListsViewController(library.userStore(), library.listStore()));
         return advanced;
     });
-    ControllerFactory::registerNib(
-        QStringLiteral("PreferencesTeamViewController"), [] { return new PreferencesTeamViewController; });
+    ControllerFactory::registerNib(QStringLiteral("PreferencesTeamViewController"), [stores] {
+        const LibraryStores &library = stores();
+        return new PreferencesTeamViewController(library.userStore(), library.teamStore());
+    });
     ControllerFactory::registerNib(QStringLiteral("PreferencesIntegrationsViewController"), [stores] {
         const LibraryStores &library = stores();
         return new PreferencesIntegrationsViewController(library.integrationStore(), library.teamStore());

@@ -26,6 +26,7 @@ namespace {
 // The Team pane as the nib makes it, with its appear calls written down.
 class RecordingTeamPane : public PreferencesTeamViewController {
 public:
+    using PreferencesTeamViewController::PreferencesTeamViewController;
     static inline QStringList calls;
     void viewWillAppear() override { calls << QStringLiteral("willAppear"); }
     void viewDidAppear() override { calls << QStringLiteral("didAppear"); }
@@ -44,8 +45,8 @@ protected:
     {
         PreferencesTest::SetUp();
         RecordingTeamPane::calls.clear();
-        ControllerFactory::registerNib(
-            QStringLiteral("PreferencesTeamViewController"), [] { return new RecordingTeamPane; });
+        ControllerFactory::registerNib(QStringLiteral("PreferencesTeamViewController"),
+            [this] { return new RecordingTeamPane(stores->userStore(), stores->teamStore()); });
     }
 
     std::vector<bool> collapsedItems()
