@@ -47,7 +47,8 @@ HttpReply teamManagerHtml(int status, const QString &title, const QString &body)
                        "li{display:flex;align-items:center;gap:12px;padding:10px 0;border-bottom:1px solid #eee}"
                        ".who{flex:1;min-width:0;overflow:hidden;text-overflow:ellipsis}.name{font-weight:600}"
                        ".email{color:#777;margin-left:8px}.admin{font-size:11px;color:#0a7;border:1px solid #0a7;"
-                       "border-radius:3px;padding:1px 5px}button{background:#fff;color:#c33;border:1px solid #dbb;"
+                       "border-radius:3px;padding:1px "
+                       "5px}button{font:inherit;font-size:13px;background:#fff;color:#c33;border:1px solid #dbb;"
                        "border-radius:3px;padding:4px 12px;cursor:pointer}#answer{margin-top:16px;color:#555}"
                        "</style></head><body>%2</body></html>")
             .arg(title.toHtmlEscaped(), body)
