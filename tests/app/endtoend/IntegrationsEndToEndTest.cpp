@@ -160,6 +160,19 @@ TEST_F(IntegrationsEndToEndTest, ConnectingSalesforceShowsAContactsRecordsInTheP
         run(50ms);
         return !authWindow->isVisible();
     }));
+    // A new connection opens its settings over the window; Done puts them away.
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return IntegrationSettingsViewController::popover()->isShown();
+    }));
+    auto *settings = dynamic_cast<IntegrationSettingsViewController *>(
+        IntegrationSettingsViewController::popover()->contentViewController());
+    ASSERT_TRUE(settings);
+    click(settings->doneButton());
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return !IntegrationSettingsViewController::popover()->isShown();
+    }));
     ASSERT_TRUE(waitFor([&] {
         run(50ms);
         return panel->webView() && panel->webView()->isVisible()
