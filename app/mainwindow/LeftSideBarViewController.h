@@ -5,8 +5,8 @@
 #include "kit/KitTableView.h"
 #include "kit/ViewController.h"
 #include "kit/WidthConstraint.h"
-#include "mainwindow/LeftSideBarTableCellView.h"
 #include "popovers/LaterViewController.h"
+#include "rows/LeftSideBarTableCellView.h"
 #include "state/LSBFooterItem.h"
 #include "state/LibraryStores.h"
 

@@ -15,8 +15,8 @@
 #include "kit/NamedImage.h"
 #include "kit/TableTransitions.h"
 #include "kit/ViewAlpha.h"
-#include "mainwindow/LeftSideBarTableCellView.h"
 #include "popovers/ThreadActionButton.h"
+#include "rows/LeftSideBarTableCellView.h"
 #include "state/HotkeyStore.h"
 #include "threads/ThreadsViewController.h"
 

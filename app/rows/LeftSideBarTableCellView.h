@@ -114,6 +114,8 @@ public:
     void setTitle(const QString &title);
     QColor titleColor() const;
     QColor countColor() const;
+    // For rows that are no tab (the apps menu's); configure() sets its own.
+    void setTitleColor(const QColor &color);
 
     // The title's leading inset.
     double mailboxTitleLeadingConstraint() const { return m_titleInset; }
@@ -132,7 +134,6 @@ private:
     void layoutParts();
     int iconSide(int pictureSide) const;
     void showTitle();
-    void setTitleColor(const QColor &color);
     void setCountColor(const QColor &color);
     void createList(
         const QString &name, const std::shared_ptr<List> &parent, const QPointer<PopoverWindowController> &popover);

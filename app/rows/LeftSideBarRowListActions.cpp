@@ -1,6 +1,6 @@
 // A sidebar row's list actions: the options menu, new lists, renaming in
 // place and deletion, each sent to the list store.
-#include "mainwindow/LeftSideBarTableCellView.h"
+#include "rows/LeftSideBarTableCellView.h"
 
 #include "controls/Alert.h"
 #include "controls/Button.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/LeftSideBarTableCellView.h"
+#include "rows/LeftSideBarTableCellView.h"
 
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
