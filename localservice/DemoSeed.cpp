@@ -4,6 +4,7 @@
 #include "localservice/routes/PngImage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -931,13 +932,25 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
         = contactFile ? readJson(m_demoDir, QStringLiteral("corpus.json"), &error) : std::nullopt;
     const std::optional<QJsonObject> calendarEvents
         = corpus ? readJson(m_demoDir, QStringLiteral("calendar-events.json"), &error) : std::nullopt;
-    const std::optional<QJsonObject> teamFile
-        = calendarEvents ? readJson(m_demoDir, QStringLiteral("team.json"), &error) : std::nullopt;
+    // A folder of demo files without team.json seeds a user of no team.
+    const bool teamless = !m_demoDir.isEmpty() && !QFileInfo::exists(m_demoDir + QStringLiteral("/team.json"));
+    const std::optional<QJsonObject> teamFile = !calendarEvents ? std::nullopt
+        : teamless                                              ? std::optional<QJsonObject>(QJsonObject())
+                   : readJson(m_demoDir, QStringLiteral("team.json"), &error);
     if (!teamFile)
         return error;
 
     UserRecords records;
     records.user = userFile->value(QLatin1String("user")).toObject();
+    if (teamless) {
+        QJsonArray ownAccounts;
+        for (const QJsonValue &account : records.user.value(QLatin1String("accounts")).toArray()) {
+            QJsonObject own = account.toObject();
+            own.remove(QStringLiteral("team"));
+            ownAccounts.append(own);
+        }
+        records.user.insert(QStringLiteral("accounts"), ownAccounts);
+    }
     records.id = records.user.value(QLatin1String("id")).toString();
     records.password = userFile->value(QLatin1String("password")).toString();
     records.onboarding = userFile->value(QLatin1String("onboarding")).toObject();
@@ -1315,7 +1328,8 @@ std::optional<QString> DemoSeed::seed(LocalServiceState &state) const
     // The team's records of the contacts it shares, beside the user's own,
     // in the team's groups alone.
     const QJsonObject teamContacts = contactFile->value(QLatin1String("teamContacts")).toObject();
-    const QString sharingTeam = teamContacts.value(QLatin1String("team")).toString();
+    // Without a team nothing is shared with the user.
+    const QString sharingTeam = teamless ? QString() : teamContacts.value(QLatin1String("team")).toString();
     QJsonArray teamGroups;
     for (const QJsonValue &group : contactFile->value(QLatin1String("groups")).toArray()) {
         if (group.toObject().value(QLatin1String("team")).toString() == sharingTeam)

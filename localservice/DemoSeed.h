@@ -26,7 +26,9 @@ public:
     // The key of a contact the team shares: the team's hash, the address's, "T".
     static QString teamContactKey(const QString &teamId, const QString &email);
 
-    // demoDir empty: the built-in files.
+    // demoDir empty: the built-in files. A folder without team.json gives a
+    // user of no team: no team records, integrations or shared contacts, and
+    // no mail account names one.
     DemoSeed(unsigned seed, QDateTime start, QString demoDir = {});
 
     // Fills the state with the demo user and all of its records, its team

@@ -110,6 +110,8 @@ std::optional<HttpReply> LocalServiceRoutes::handle(const HttpRequest &request) 
         return places;
     if (std::optional<HttpReply> records = routes::salesforceRecordsPage(*m_state, request))
         return records;
+    if (std::optional<HttpReply> app = routes::appsWebPage(*m_state, request))
+        return app;
     QString path;
     if (request.path.startsWith(routes::servicePrefix))
         path = request.path.mid(routes::servicePrefix.size());

@@ -5,6 +5,7 @@ namespace orvanta::localservice::routes {
 
 const QString servicePrefix = QStringLiteral("/service/");
 const QString accountWebPrefix = QStringLiteral("/account-web/");
+const QString appsWebPrefix = QStringLiteral("/apps-web/");
 
 Outcome failure(int status, const QString &text)
 {

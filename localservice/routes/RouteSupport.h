@@ -27,6 +27,8 @@ namespace orvanta::localservice::routes {
 extern const QString servicePrefix;
 // Where the account web site's pages are served.
 extern const QString accountWebPrefix;
+// Where the web apps' pages are served.
+extern const QString appsWebPrefix;
 
 // One request, its path split into segments decoded once.
 struct Call {
@@ -211,6 +213,11 @@ std::optional<loopback::HttpReply> accountWebPage(LocalServiceState &state, cons
 // token the "authToken" cookie holds, or a page saying nobody is signed in
 // (TeamManagerPage.cpp). Takes the state's mutex itself.
 loopback::HttpReply teamManagerPage(LocalServiceState &state, const loopback::HttpRequest &request);
+
+// The web apps' pages (campaigns, team analytics), signed in by the session
+// cookie: 401 without a session, 403 for team analytics without a team; or
+// nullopt when the request is not for one. Takes the state's mutex itself.
+std::optional<loopback::HttpReply> appsWebPage(LocalServiceState &state, const loopback::HttpRequest &request);
 
 // The geocoder's place search (GET "search" under "/geocoder/"): the demo
 // places whose texts hold every word of "q", or nullopt when the request is
