@@ -45,7 +45,7 @@ void TableView::mousePressEvent(QMouseEvent *event)
     // which takes it out of the selection); a click outside every row is
     // never reported as a row.
     const bool deselects = allowsMultipleSelection() && event->modifiers().testFlag(Qt::ControlModifier);
-    if (TableDelegate *tableDelegate = delegate(); tableDelegate && !deselects) {
+    if (TableDelegate *tableDelegate = delegate(); tableDelegate && !deselects && m_reportsSelectedRowClicks) {
         const int row = rowAt(event->position().toPoint());
         if (row >= 0 && row == selectedRow())
             tableDelegate->shouldSelectRow(this, row);

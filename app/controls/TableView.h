@@ -22,9 +22,16 @@ public:
     int selectPreviousRow();
     int selectNextRow();
 
+    // Off: a click on the selected row is asked of the delegate once, as on
+    // any other row (for a delegate that acts on every ask).
+    void setReportsSelectedRowClicks(bool reports) { m_reportsSelectedRowClicks = reports; }
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool m_reportsSelectedRowClicks = true;
 };
 
 } // namespace orvanta

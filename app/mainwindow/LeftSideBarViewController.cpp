@@ -183,7 +183,7 @@ void LeftSideBarViewController::viewDidLoad()
     m_activityMessageLabel->setPalette(activityColors);
 
     // The menus lie under the tab table, which covers them with its navy.
-    m_appsMenu = new AppsMenuViewController;
+    m_appsMenu = new AppsMenuViewController(m_stores);
     m_appsMenu->setParent(this);
     m_appsMenu->view()->setParent(root);
     m_appsMenu->view()->hide();
