@@ -48,7 +48,7 @@ WebPanelPage::WebPanelPage(StateStore &stateStore, QObject *parent)
         if (request.isUserInitiated())
             divertNewWindow(request.requestedUrl());
         else
-            qCInfo(systemLog) << "Web panel: a window the page opened by itself was refused";
+            windowOpenedByScript(request);
     });
     // Every load precedes the clicks on its document.
     connect(this, &QWebEnginePage::loadStarted, this, &WebPanelPage::followInput);
@@ -90,6 +90,11 @@ bool WebPanelPage::takeUserActivation()
     const qint64 since = m_lastInput.msecsTo(TimeSource::instance().currentDateTime());
     m_lastInput = QDateTime();
     return since >= 0 && since <= userActivationMilliseconds;
+}
+
+void WebPanelPage::windowOpenedByScript(QWebEngineNewWindowRequest &)
+{
+    qCInfo(systemLog) << "Web panel: a window the page opened by itself was refused";
 }
 
 QWebEnginePage *WebPanelPage::createWindow(WebWindowType)

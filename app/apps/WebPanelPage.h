@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QUrl>
 
+class QWebEngineNewWindowRequest;
 class QWidget;
 
 namespace orvanta {
@@ -52,6 +53,9 @@ public:
     static constexpr qint64 userActivationMilliseconds = 5000;
 
 protected:
+    // A window the page asked for without the user: refused (logged); a
+    // panel may place it instead (QWebEngineNewWindowRequest::openIn).
+    virtual void windowOpenedByScript(QWebEngineNewWindowRequest &request);
     QWebEnginePage *createWindow(WebWindowType type) override;
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
