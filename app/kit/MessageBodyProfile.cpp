@@ -153,6 +153,8 @@ void takeDownload(QWebEngineDownloadRequest *download)
     download->accept();
 }
 
+} // namespace
+
 // The editors spell-check in US English when the converted dictionary is
 // found: where the engine is told to look, beside the program, where the
 // install puts it (share/orvanta under the program's prefix), or in the
@@ -187,8 +189,6 @@ void enableSpelling(QWebEngineProfile *profile)
     qCInfo(messageBodyLog).noquote() << "Spelling is off: no" << dictionary << "in"
                                      << folders.join(QStringLiteral(", "));
 }
-
-} // namespace
 
 void registerWebSchemes()
 {

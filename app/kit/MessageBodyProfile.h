@@ -18,6 +18,11 @@ namespace orvanta {
 // object is made (main() and the tests' main()).
 void registerWebSchemes();
 
+// Spelling in US English for the profile's pages when the converted
+// dictionary is found (where the engine is told to look, beside the program,
+// where the install puts it, or in the build's folder); else it stays off.
+void enableSpelling(QWebEngineProfile *profile);
+
 // The one off-the-record web profile of every message body (and of the
 // composer's documents): memory cache, every cookie refused, no download but
 // an image the user saves, and the "ov-message" scheme as the only way a

@@ -69,7 +69,7 @@ template<class T> T *initialController(const QString &storyboard)
 BaseViewController::BaseViewController(const LibraryStores &stores)
     : m_stores(stores)
     , m_contacts(new ContactsViewController(stores))
-    , m_apps(new AppsViewController)
+    , m_apps(new AppsViewController(stores))
     , m_holder(std::make_unique<QWidget>())
 {
     m_contacts->setParent(this);

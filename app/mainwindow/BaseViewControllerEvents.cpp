@@ -81,7 +81,7 @@ void BaseViewController::handleStateAction(const StateStoreAction &action)
         if (footer->item != LSBFooterItem::options)
             showSection(footer->item);
     } else if (const auto *app = action.payload<StateStoreAction::AppsMenuItemSelected>()) {
-        m_apps->configure(app->item);
+        m_apps->show(app->item);
     } else if (const auto *overlay = action.payload<StateStoreAction::ToggleOverlay>()) {
         toggleOverlayWithShow(overlay->shown);
     } else if (action.kind() == StateStoreAction::Kind::preferencesToggled) {

@@ -1,4 +1,5 @@
 #include "shell/ShellControllers.h"
+#include "apps/AppsViewController.h"
 
 #include "calendar/CalendarControllers.h"
 #include "compose/ComposeControllers.h"
@@ -58,6 +59,10 @@ void registerShellControllers()
         FormatViewController::setUnderlineWindows([loaded] { return loaded(app::appDelegate().windowController); },
             [loaded] { return loaded(app::appDelegate().composeDraftWindowController); });
         FormatViewController::registerController();
+        // The apps pages' "orvanta" links reach the application's own link
+        // handler in this process, never the desktop.
+        AppsViewController::setApplicationUrlHandler(
+            [](const QUrl &url) { app::appDelegate().handleUrlSchemeEvent(url.toString()); });
         PreferencesHooks preferences;
         preferences.isDefaultMailApp = [] { return app::appDelegate().isDefaultMailApp(); };
         preferences.registerDefaultMailApp = [](bool on) { app::appDelegate().registerDefaultMailApp(on); };

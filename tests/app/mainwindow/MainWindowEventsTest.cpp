@@ -144,8 +144,9 @@ TEST_F(MainWindowEventsTest, EachSectionShowsItsPanesAndItsScreen)
     // Screens swapped out are kept, hidden, with their controllers.
     EXPECT_FALSE(main->appsViewController()->view()->isVisible());
     EXPECT_TRUE(main->appsViewController()->view()->parent());
-    StateStore::sharedInstance().emit(StateStoreAction::AppsMenuItemSelected { AppsMenuItem::campaigns });
-    EXPECT_EQ(main->appsViewController()->item(), AppsMenuItem::campaigns);
+    // A pick in the apps menu reaches the apps screen.
+    StateStore::sharedInstance().emit(StateStoreAction::AppsMenuItemSelected { AppsMenuItem::teamAnalytics });
+    EXPECT_EQ(main->appsViewController()->currentItem(), AppsMenuItem::teamAnalytics);
 }
 
 // The mail section chosen again while it shows, as the sidebar's new message
