@@ -106,8 +106,14 @@ void AppsViewController::viewDidLoad()
     colors.setColor(QPalette::Window, ColorPalette::white());
     root->setPalette(colors);
     root->setAutoFillBackground(true);
+    root->setMinimumWidth(minimumWidth);
     m_appArea = new QWidget(root);
     m_appArea->setMinimumWidth(minimumWidth);
+    // The area fills the view, so the app takes the whole pane the main
+    // window gives it, whatever width it was first sized to.
+    auto *rootLayout = new QVBoxLayout(root);
+    rootLayout->setContentsMargins(0, 0, 0, 0);
+    rootLayout->addWidget(m_appArea);
     auto *layout = new QGridLayout(m_appArea);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -115,10 +121,12 @@ void AppsViewController::viewDidLoad()
 
 void AppsViewController::showWithWidth(double width)
 {
-    QWidget *area = appArea();
-    // resize() keeps the area at its minimum width.
+    QWidget *root = view();
+    // resize() keeps the view at its minimum width; a pane it sits in sizes
+    // it again.
     const double shown = std::isfinite(width) ? std::clamp(width - marginWidth, 0.0, 1e6) : 0.0;
-    area->resize(int(std::lround(shown)), view()->height());
+    root->resize(int(std::lround(shown)), root->height());
+    root->layout()->activate();
     show(m_currentItem);
 }
 

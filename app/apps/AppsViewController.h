@@ -42,8 +42,9 @@ public:
     // handler). Unset: they are refused.
     static void setApplicationUrlHandler(std::function<void(const QUrl &)> handler);
 
-    // Sizes the app area to the width less marginWidth (at least
-    // minimumWidth) by the view's height, then shows currentItem.
+    // Sizes the view, which the app area fills, to the width less
+    // marginWidth (at least minimumWidth) by its height, then shows
+    // currentItem. In the main window's pane the pane's width holds.
     void showWithWidth(double width);
     // Shows the app: its page loaded afresh, or the prompt; a campaign being
     // edited stays when Campaigns is picked again.

@@ -144,12 +144,14 @@ protected:
     std::vector<QUrl> handedToApplication;
 };
 
-TEST_F(AppsPanelTest, TheFirstShowingLoadsCampaignsSignedInBesideTheMargin)
+TEST_F(AppsPanelTest, TheFirstShowingLoadsCampaignsSignedInAndFillsItsPane)
 {
     EXPECT_FALSE(panel->webView()) << "a web view before the first pick";
     const int height = panel->view()->height();
     panel->showWithWidth(1000);
-    EXPECT_EQ(panel->appArea()->width(), 820);
+    QCoreApplication::processEvents();
+    // The host's layout, as the main window's pane, holds the view's width.
+    EXPECT_EQ(panel->appArea()->width(), 1200);
     EXPECT_EQ(panel->appArea()->height(), height);
     EXPECT_EQ(panel->currentItem(), AppsMenuItem::campaigns);
     ASSERT_TRUE(panel->webView());
@@ -174,8 +176,11 @@ TEST_F(AppsPanelTest, WidthsOutOfReachKeepTheAppAreaAtItsLeast)
         int shown;
     } cases[] = { { 1000, 820 }, { 681, 501 }, { 680, 500 }, { 300, 500 }, { -50, 500 }, { std::nan(""), 500 },
         { infinity, 500 }, { -infinity, 500 } };
+    // Out of the host's layout, so nothing but the panel sizes its view.
+    host->layout()->removeWidget(panel->view());
     for (const auto &c : cases) {
         panel->showWithWidth(c.width);
+        EXPECT_EQ(panel->view()->width(), c.shown) << c.width;
         EXPECT_EQ(panel->appArea()->width(), c.shown) << c.width;
     }
 }

@@ -138,9 +138,14 @@ TEST_F(MainWindowEventsTest, EachSectionShowsItsPanesAndItsScreen)
         EXPECT_TRUE(c.screen->view()->isVisible());
         EXPECT_EQ(split()->holdingPriority(BaseViewController::mainPane), SplitView::defaultHoldingPriority);
         EXPECT_EQ(split()->holdingPriority(BaseViewController::leftSideBarPane), BaseViewController::restingPriority);
+        if (c.item == LSBFooterItem::apps) {
+            // The web apps take the whole pane, wider than the main pane
+            // they replaced, not the width they were first sized to.
+            QCoreApplication::processEvents();
+            EXPECT_EQ(main->appsViewController()->appArea()->size(), c.screen->view()->size());
+            EXPECT_GT(main->appsViewController()->appArea()->width(), mainPaneWidth);
+        }
     }
-    // The apps screen was sized from the main pane it replaced.
-    EXPECT_EQ(main->appsViewController()->appArea()->width(), mainPaneWidth - AppsViewController::marginWidth);
     // Screens swapped out are kept, hidden, with their controllers.
     EXPECT_FALSE(main->appsViewController()->view()->isVisible());
     EXPECT_TRUE(main->appsViewController()->view()->parent());
