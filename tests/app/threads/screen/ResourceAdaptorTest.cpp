@@ -87,6 +87,17 @@ Activity resourceActivity(const QString &id, ActivityType type, std::optional<QS
     return activity;
 }
 
+// The activity as the service lists it.
+QJsonObject resourceActivityJson(const Activity &activity)
+{
+    QJsonObject json { { "id", activity.id }, { "type", rawValue(activity.type) },
+        { "recipient", activity.recipient.value_or(QString()) }, { "date", activity.date.toString(Qt::ISODateWithMs) },
+        { "updated", activity.updatedDate.toString(Qt::ISODateWithMs) } };
+    if (activity.threadId)
+        json.insert("thread", *activity.threadId);
+    return json;
+}
+
 Attachment resourceAttachment(const QString &id, std::optional<QString> threadId)
 {
     Attachment attachment;
@@ -147,8 +158,15 @@ protected:
         service.allow("POST", "/service/*").reply(200, "{}");
         service.allow("GET", "/service/v2/threads").reply(200, "[]");
         // The shared activity store's engine makes its first pass when the
-        // contact's tracking rows first read the store.
-        service.allow("GET", "/service/v1/activities").reply(200, "[]");
+        // contact's tracking rows first read the store; the service holds the
+        // stored activities, so the pass keeps them.
+        const std::vector<Activity> activities { resourceActivity("a1", ActivityType::read, QStringLiteral("t1"), 9),
+            resourceActivity("a2", ActivityType::link, QStringLiteral("remote"), 6),
+            resourceActivity("a3", ActivityType::attachment, std::nullopt, 5) };
+        QJsonArray served;
+        for (const Activity &activity : activities)
+            served.append(resourceActivityJson(activity));
+        service.allow("GET", "/service/v1/activities").reply(200, served);
         // The tracking rows' pictures of the reader, as the service draws initials.
         QImage picture(8, 8, QImage::Format_ARGB32);
         picture.fill(Qt::gray);
@@ -170,10 +188,7 @@ protected:
         ASSERT_TRUE(Cache::sharedInstance().saveBatch(
             std::vector<ContactNote> { resourceNote("n1", "<p>Prefers calls</p><p>before ten</p>", 11),
                 resourceNote("n2", "Renewal due in March.", 8) }));
-        ASSERT_TRUE(Cache::sharedInstance().saveBatch(
-            std::vector<Activity> { resourceActivity("a1", ActivityType::read, QStringLiteral("t1"), 9),
-                resourceActivity("a2", ActivityType::link, QStringLiteral("remote"), 6),
-                resourceActivity("a3", ActivityType::attachment, std::nullopt, 5) }));
+        ASSERT_TRUE(Cache::sharedInstance().saveBatch(activities));
 
         events.add(
             StateStore::sharedInstance().observeOn(Scheduler::main()).subscribe([this](const StateStoreAction &a) {
