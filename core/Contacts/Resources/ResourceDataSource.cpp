@@ -28,11 +28,6 @@ bool isNotesMode(ResourceDataSourceMode mode)
     return mode == ResourceDataSourceMode::all || mode == ResourceDataSourceMode::notes;
 }
 
-bool isTrackingMode(ResourceDataSourceMode mode)
-{
-    return mode == ResourceDataSourceMode::all || mode == ResourceDataSourceMode::tracking;
-}
-
 // One value made by work on the background pool, delivered with its
 // completion from the same task (observeOn a pool may run the two apart, in
 // either order); a subscription disposed first gets nothing.
@@ -73,7 +68,6 @@ std::shared_ptr<ResourceDataSource> ResourceDataSource::create(ResourceDataSourc
     list->set(list->mode());
     list->subscribeThreadStore();
     list->subscribeContactNoteStore();
-    list->subscribeActivityStore();
     return list;
 }
 
@@ -322,31 +316,6 @@ void ResourceDataSource::subscribeContactNoteStore()
                 self->remove(QStringLiteral("contactNote-") + note.id);
             else
                 self->update(ResourceDataSourceItem::contactNote(note));
-        })
-        .addTo(forever());
-}
-
-void ResourceDataSource::subscribeActivityStore()
-{
-    using Action = ActivityStore::StoreAction;
-    using Case = Action::Case;
-    const std::shared_ptr<ResourceDataSource> self = std::static_pointer_cast<ResourceDataSource>(shared_from_this());
-    Observable<Action>(*m_dependencies.activities)
-        .filter([self](const Action &action) {
-            return action.model() && action.model()->recipient && isTrackingMode(self->shown().mode);
-        })
-        .observeOn(Scheduler::main())
-        .subscribe([self](const Action &action) {
-            const Activity activity = *action.model();
-            // The same address test as the store's read of the contact.
-            const QString address = extractEmailString(self->m_contact.email);
-            if (address.isEmpty() || extractEmailString(*activity.recipient) != address)
-                return;
-            const ResourceDataSourceItem row = ResourceDataSourceItem::activity(activity);
-            if (action.kind() == Case::deleted)
-                self->remove(row.identifier());
-            else if (action.kind() == Case::created || action.kind() == Case::updated)
-                self->update(row);
         })
         .addTo(forever());
 }

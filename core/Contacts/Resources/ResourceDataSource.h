@@ -34,10 +34,9 @@ class ThreadStore;
 // (all and mail) adds the next page's threads of the contact; an empty page
 // takes the loadMore row away. While it lives the list follows the thread
 // store (all and mail: single resolved, batch and updated threads of the
-// contact added, deleted ones removed, cleared reloads), the note store
+// contact added, deleted ones removed, cleared reloads) and the note store
 // (all and notes: notes under the contact's two keys added, changed and
-// removed) and the activity store (all and tracking: the contact's activities
-// added, changed and removed, so a pass that ends after the first read shows).
+// removed).
 //
 // A thread involves the contact when the address of one of its participants
 // (the part in angle brackets, else the whole entry, trimmed) equals the
@@ -96,7 +95,6 @@ private:
 
     void subscribeThreadStore();
     void subscribeContactNoteStore();
-    void subscribeActivityStore();
     void insertNotes();
     void insertTracking();
     void insertAttachments();

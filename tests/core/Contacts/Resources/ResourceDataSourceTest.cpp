@@ -285,35 +285,6 @@ TEST_F(ResourceDataSourceTest, ThreadAndNoteEventsChangeOnlyTheirModes)
     EXPECT_EQ(list->count(), 5);
 }
 
-TEST_F(ResourceDataSourceTest, TrackingRowsFollowTheActivityStoreAfterTheFirstRead)
-{
-    const auto activity = [](const char *id, const QString &recipient, int hour) {
-        Activity made;
-        made.id = id;
-        made.recipient = recipient;
-        made.type = ActivityType::read;
-        made.date = QDateTime(QDate(2024, 3, 1), QTime(hour, 0), Qt::UTC);
-        return made;
-    };
-    list->configure(bob, Mode::tracking);
-    ASSERT_TRUE(waitForKeys({ "actiivty-a1" }));
-
-    // A pass that ends after the read: what it drops goes, what it brings of
-    // the contact's comes; a longer address that holds the contact's does not.
-    activities->emit(ActivityStoreAction::created(activity("a2", "Bob <BOB@x.com>", 9)));
-    activities->emit(ActivityStoreAction::created(activity("a3", "ann@x.com", 10)));
-    activities->emit(ActivityStoreAction::created(activity("a4", "jimbob@x.com", 11)));
-    activities->emit(ActivityStoreAction::deleted(activity("a1", "bob@x.com", 8)));
-    EXPECT_TRUE(waitForKeys({ "actiivty-a2" }));
-
-    // Outside the tracking modes the store's events are dropped as they come.
-    list->set(Mode::notes);
-    ASSERT_TRUE(waitForKeys({ "contactNote-n1" }));
-    activities->emit(ActivityStoreAction::created(activity("a5", "bob@x.com", 12)));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(keys(*list), QStringList { "contactNote-n1" });
-}
-
 TEST_F(ResourceDataSourceTest, PagesAddTheContactsThreadsUntilAnEmptyPage)
 {
     // No paging outside the mail modes.
