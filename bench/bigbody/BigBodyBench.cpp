@@ -55,7 +55,8 @@ QString bigBodyHtml(qsizetype bytes)
                     .arg(i * 7);
         ++i;
     }
-    return html + QStringLiteral("<p>The end</p></body></html>");
+    html += QStringLiteral("<p>The end</p></body></html>");
+    return html;
 }
 
 // The process and every process under it (the engine's).
@@ -140,21 +141,29 @@ struct BigBodyPane {
 
 std::unique_ptr<BigBodyPane> g_pane;
 
-// One message of the body, processed, shown, measured and painted once.
-bool showBigBody(qsizetype bytes)
+// A message holding the body as it comes from a provider, before processing.
+// Made before the peaks start over: the reference's page is made before its
+// own, so neither side counts building its input.
+Message bigBodyMessage(qsizetype bytes)
 {
     // A thread of its own each time: the pane keeps a thread it shows already.
     static int shows = 0;
     const QString id = QStringLiteral("big-%1").arg(++shows);
-    const Thread thread(QJsonObject { { "id", id }, { "account", "google" }, { "box", "inbox" },
-        { "status", "resolved" }, { "subject", "Figures" },
-        { "messages", QJsonArray { QJsonObject { { "id", id + "-0" }, { "read", false } } } } });
     Message message;
     message.id = id + QStringLiteral("-0");
     message.threadId = id;
     message.accountId = QStringLiteral("google");
     message.from = QStringLiteral("Kira Novak <kira@example.invalid>");
     message.body = bigBodyHtml(bytes);
+    return message;
+}
+
+// The message processed, shown, measured and painted once.
+bool showBigBody(Message message)
+{
+    const Thread thread(QJsonObject { { "id", message.threadId }, { "account", "google" }, { "box", "inbox" },
+        { "status", "resolved" }, { "subject", "Figures" },
+        { "messages", QJsonArray { QJsonObject { { "id", message.id }, { "read", false } } } } });
     message.processBody();
     g_pane->pane.showMessages({ message }, thread);
     KitTableView *table = g_pane->pane.tableView();
@@ -192,9 +201,10 @@ void BM_PaneBigBody(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         clearPane();
+        Message message = bigBodyMessage(bytes);
         resetPeaks();
         state.ResumeTiming();
-        if (!showBigBody(bytes))
+        if (!showBigBody(std::move(message)))
             state.SkipWithError("the body never showed");
         state.PauseTiming();
         peak = std::max(peak, peakMB());
@@ -240,7 +250,7 @@ int main(int argc, char **argv)
     const bench::WebBenchApplication application(argc, argv);
     g_pane = std::make_unique<BigBodyPane>();
     // A first body shown makes the engine's processes, outside the figures.
-    showBigBody(64 * 1024);
+    showBigBody(bigBodyMessage(64 * 1024));
     g_pane->pane.showMessages({}, Thread(QJsonObject()));
     spinFor(3000);
     MessageBodyProfile::deleteRetired();
