@@ -201,8 +201,12 @@ qsizetype trailingAngleAddress(const QString &text)
 QString receivedText(const QString &text, bool addressMayEnd)
 {
     QString readable;
-    const bool controls
-        = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return receivedKind(c) != Received::kept; });
+    // Printable ASCII is always kept: only other characters are looked up
+    // (a stored thread's hundreds of recipients are read on every load).
+    const bool controls = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 || u >= 0x7F) && receivedKind(c) != Received::kept;
+    });
     if (controls) {
         readable.reserve(text.size());
         for (const QChar c : text) {

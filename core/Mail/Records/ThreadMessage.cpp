@@ -12,12 +12,12 @@
 #include <QCborStreamReader>
 #include <QCborValue>
 #include <QJsonArray>
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <type_traits>
 
 namespace orvanta {
@@ -272,7 +272,48 @@ template<class Fields> ThreadIMAP imapFrom(const Fields &fields)
 // Reading CBOR as it streams: each reader takes the value the reader is at
 // and moves past it, false when the value is of another kind or damaged.
 
-using Utf8Bytes = QVarLengthArray<char, 256>;
+// A string's bytes, most of them short: in place up to 256, on the heap
+// beyond. QVarLengthArray's resize reallocates on every call, and every
+// recipient of every stored message is read through this.
+class Utf8Bytes {
+public:
+    Utf8Bytes() = default;
+    Utf8Bytes(const Utf8Bytes &) = delete;
+    Utf8Bytes &operator=(const Utf8Bytes &) = delete;
+
+    void clear() { m_size = 0; }
+    // Room for count more bytes at the end, returned for writing; null for
+    // a length no buffer could hold.
+    char *extend(qsizetype count)
+    {
+        if (count > std::numeric_limits<qsizetype>::max() / 4 - m_size)
+            return nullptr;
+        if (count > m_capacity - m_size) {
+            const qsizetype capacity = std::max(m_size + count, 2 * m_capacity);
+            auto grown = std::make_unique_for_overwrite<char[]>(std::size_t(capacity));
+            std::memcpy(grown.get(), m_data, std::size_t(m_size));
+            m_heap = std::move(grown);
+            m_data = m_heap.get();
+            m_capacity = capacity;
+        }
+        char *at = m_data + m_size;
+        m_size += count;
+        return at;
+    }
+    void shrink(qsizetype count) { m_size -= count; }
+
+    const char *data() const { return m_data; }
+    qsizetype size() const { return m_size; }
+    const char *begin() const { return m_data; }
+    const char *end() const { return m_data + m_size; }
+
+private:
+    std::array<char, 256> m_inline;
+    std::unique_ptr<char[]> m_heap;
+    char *m_data = m_inline.data();
+    qsizetype m_size = 0;
+    qsizetype m_capacity = qsizetype(m_inline.size());
+};
 
 // A text string's bytes as they stand, every chunk.
 bool readUtf8(QCborStreamReader &reader, Utf8Bytes *bytes)
@@ -281,12 +322,13 @@ bool readUtf8(QCborStreamReader &reader, Utf8Bytes *bytes)
         return false;
     bytes->clear();
     for (;;) {
-        const qsizetype at = bytes->size();
         const qsizetype size = std::max<qsizetype>(reader.currentStringChunkSize(), 0);
-        bytes->resize(at + size);
-        const auto chunk = reader.readStringChunk(bytes->data() + at, size);
+        char *at = bytes->extend(size);
+        if (!at)
+            return false;
+        const auto chunk = reader.readStringChunk(at, size);
         if (chunk.status == QCborStreamReader::EndOfString) {
-            bytes->resize(at);
+            bytes->shrink(size);
             return true;
         }
         if (chunk.status != QCborStreamReader::Ok || chunk.data != size)
