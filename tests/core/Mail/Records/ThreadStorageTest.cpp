@@ -615,6 +615,74 @@ TEST_F(ThreadStorageTest, SummariesOfOtherFormsReadAsTheirJson)
     }
 }
 
+// The summaries' strings are read into a buffer that holds 256 bytes in place
+// and grows beyond: strings on either side of that, and a string written in
+// chunks (as another writer may) that grows it midway, read back whole.
+TEST_F(ThreadStorageTest, LongAndChunkedSummaryStringsReadWhole)
+{
+    using namespace Qt::Literals::StringLiterals;
+    // A text string of indefinite length, in pieces of at most piece bytes.
+    const auto chunked = [](const QByteArray &utf8, qsizetype piece) {
+        QByteArray out(1, char(0x7F));
+        for (qsizetype at = 0; at < utf8.size(); at += piece) {
+            const QByteArray part = utf8.mid(at, piece);
+            out += char(0x79);
+            out += char(part.size() >> 8);
+            out += char(part.size() & 0xFF);
+            out += part;
+        }
+        return out + char(0xFF);
+    };
+    const QString name255 = QString(255 - int(" <ann@example.com>"_ba.size()), u'n') + u" <ann@example.com>"_s;
+    const QString longName = u"Ann "_s + QString(300, u'a') + u" <ann@example.com>"_s;
+    const QString wide = QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627 ").repeated(40);
+    const QString recipient = u"Dev "_s + QString(600, u'd') + u" <dev@example.com>"_s;
+    const QString chunkedFrom = u"Bea "_s + QString(700, u'b') + u" <bea@example.com>"_s;
+    const struct {
+        const char *name;
+        QString from;
+        QString snippet;
+        QStringList to;
+        qsizetype piece; // 0: the string as QCborValue writes it
+    } cases[] = {
+        { "fits", name255, u"short"_s, { u"a@example.com"_s }, 0 },
+        { "beyond", longName, QString(10000, u's'), { u"a@example.com"_s, recipient, u"b@example.com"_s }, 0 },
+        { "wide", u"Ann <ann@example.com>"_s, wide, { recipient }, 0 },
+        { "chunks", chunkedFrom, u"short"_s, { u"a@example.com"_s }, 100 },
+        { "oneChunk", chunkedFrom, u"short"_s, { u"a@example.com"_s }, 1000 },
+    };
+    ASSERT_EQ(Cache::sharedInstance().count(Query { .entity = Thread::entityName() }), 0);
+    StoreFile file;
+    const QString placeholder = u"FROM-PLACEHOLDER"_s;
+    for (const auto &entry : cases) {
+        QCborArray to;
+        for (const QString &address : entry.to)
+            to.append(address);
+        const QCborMap message { { u"id"_s, u"m"_s }, { u"internal"_s, u"2021-02-03T04:05:06.007Z"_s },
+            { u"from"_s, entry.piece ? placeholder : entry.from }, { u"snippet"_s, entry.snippet }, { u"to"_s, to } };
+        QByteArray bytes = QCborValue(QCborArray { message }).toCbor();
+        if (entry.piece) {
+            const QByteArray written = QCborValue(placeholder).toCbor();
+            ASSERT_TRUE(bytes.contains(written));
+            bytes.replace(written, chunked(entry.from.toUtf8(), entry.piece));
+        }
+        file.insert({ { "id", entry.name }, { "accountId", "acc1" }, { "messages", bytes } });
+    }
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        ThreadMessage expected(QJsonObject(), u"acc1"_s, QString::fromLatin1(entry.name), std::nullopt);
+        expected.id = u"m"_s;
+        expected.internalDate = utc(2021, 2, 3, 4, 5, 6, 7);
+        expected.from = entry.from;
+        expected.snippet = entry.snippet;
+        expected.to = entry.to;
+        const std::optional<Thread> loaded = loadOne(expected.threadId);
+        ASSERT_TRUE(loaded.has_value());
+        ASSERT_EQ(loaded->messages.size(), 1);
+        expectSameMessage(loaded->messages[0], expected);
+    }
+}
+
 TEST_F(ThreadStorageTest, RowsOfOlderBuildsLoadWithTheFallbacks)
 {
     const QByteArray messagesAsMap = QCborValue(QCborMap { { QStringLiteral("id"), QStringLiteral("m") } }).toCbor();
