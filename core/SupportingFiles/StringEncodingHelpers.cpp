@@ -6,6 +6,7 @@
 
 #include <unicode/ucnv.h>
 
+#include <array>
 #include <memory>
 
 namespace orvanta {
@@ -25,12 +26,72 @@ QString fnv1aHex(const QString &text)
     return QStringLiteral("%1").arg(fnv1a64(text.toUtf8()), 16, 16, QLatin1Char('0'));
 }
 
+namespace {
+
+// The value of a letter of either alphabet, -1 for any other character.
+constexpr std::array<qint8, 128> base64Values = [] {
+    std::array<qint8, 128> values {};
+    for (qint8 &value : values)
+        value = -1;
+    for (int i = 0; i < 26; ++i) {
+        values[size_t('A' + i)] = qint8(i);
+        values[size_t('a' + i)] = qint8(26 + i);
+    }
+    for (int i = 0; i < 10; ++i)
+        values[size_t('0' + i)] = qint8(52 + i);
+    values[size_t('+')] = values[size_t('-')] = 62;
+    values[size_t('/')] = values[size_t('_')] = 63;
+    return values;
+}();
+
+// A message part's body is tens of kilobytes of base64 read straight from
+// the UTF-16 text: no Latin-1 copy, no translated copy. Only a text of whole
+// groups with at most two "=" ending it is read here; anything else is left
+// to the general decoder, which decides what it means.
+std::optional<QByteArray> decodeWholeGroups(QStringView text)
+{
+    qsizetype padding = 0;
+    if (text.size() >= 4 && text.back() == u'=')
+        padding = text.at(text.size() - 2) == u'=' ? 2 : 1;
+    const qsizetype letters = text.size() - padding;
+    QByteArray bytes(letters / 4 * 3 + (padding ? 3 - padding : 0), Qt::Uninitialized);
+    char *out = bytes.data();
+    const char16_t *in = text.utf16();
+    const auto value = [](char16_t c) { return c < 128 ? int(base64Values[c]) : -1; };
+    qsizetype i = 0;
+    for (; i + 4 <= letters; i += 4) {
+        const int a = value(in[i]), b = value(in[i + 1]), c = value(in[i + 2]), d = value(in[i + 3]);
+        if ((a | b | c | d) < 0)
+            return std::nullopt;
+        const quint32 group = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
+        *out++ = char(group >> 16);
+        *out++ = char(group >> 8);
+        *out++ = char(group);
+    }
+    if (padding) {
+        const int a = value(in[i]), b = value(in[i + 1]), c = padding == 1 ? value(in[i + 2]) : 0;
+        if ((a | b | c) < 0)
+            return std::nullopt;
+        const quint32 group = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6;
+        *out++ = char(group >> 16);
+        if (padding == 1)
+            *out++ = char(group >> 8);
+    }
+    return bytes;
+}
+
+} // namespace
+
 std::optional<QByteArray> convertBase64ToData(const QString &text)
 {
     // The standard decoder this replaces wants the padding: an unpadded text
     // is not base64 to it.
     if (text.size() % 4 != 0)
         return std::nullopt;
+    if (!text.isEmpty()) {
+        if (std::optional<QByteArray> bytes = decodeWholeGroups(text))
+            return bytes;
+    }
     QByteArray standard = text.toLatin1();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);

@@ -50,10 +50,60 @@ TEST(Base64, UrlSafeAndStandardAlphabets)
     }
 
     EXPECT_EQ(convertBase64ToString("w6l0w6k_"), convertBase64ToString("w6l0w6k/"));
+    EXPECT_EQ(convertBase64ToString("w6l0w6k="), QStringLiteral("\u00e9t\u00e9"));
     EXPECT_EQ(convertBase64ToString("w6l0w6k_"), QStringLiteral("\u00e9t\u00e9?"));
     EXPECT_EQ(convertBase64ToString("w6l0w6k/\n"), std::nullopt);
     // Bytes that are not UTF-8.
     EXPECT_EQ(convertBase64ToString("/w=="), std::nullopt);
+}
+
+// Part bodies are read by a decoder of whole groups, the rest by Qt's: both
+// must give what Qt's alone gives, padding and stray characters included.
+TEST(Base64, AgreesWithTheStandardDecoder)
+{
+    const auto standard = [](const QString &text) -> std::optional<QByteArray> {
+        if (text.size() % 4 != 0)
+            return std::nullopt;
+        QString translated = text;
+        for (QChar &c : translated) {
+            if (c.unicode() > 0x7f)
+                return std::nullopt;
+            if (c == u'-')
+                c = u'+';
+            else if (c == u'_')
+                c = u'/';
+        }
+        auto decoded = QByteArray::fromBase64Encoding(translated.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
+            return std::nullopt;
+        return decoded.decoded;
+    };
+    QStringList texts = { "QQ==", "QR==", "QUI=", "QUJ=", "QUJD", "Q===", "====", "QQ==QUJD", "QUJD====", "=QUJ",
+        "QU=D", "QUJDQQ=", "QUJDQQ", QStringLiteral("QUJ\u0100"), QStringLiteral("QUJ\u00ff"),
+        QStringLiteral("QUJ") + QChar(0), "QUJ*", "QUJD\r\n" };
+    // Short texts over letters of both alphabets, "=" and characters of neither.
+    const QString alphabet = QStringLiteral("AQRw/_+-=9z.\u00e9");
+    quint32 seed = 20261229;
+    for (int n = 0; n < 4000; ++n) {
+        QString text;
+        const int length = 4 * int(1 + n % 3) - (n % 7 == 0 ? 1 : 0);
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const quint32 pick = (seed >> 16) % 40;
+            // Mostly letters, so that many texts are valid base64.
+            text += pick < 28 ? alphabet.at(pick % 9) : alphabet.at(pick % alphabet.size());
+        }
+        texts += text;
+    }
+    int valid = 0;
+    for (const QString &text : std::as_const(texts)) {
+        SCOPED_TRACE(text.toStdString());
+        const std::optional<QByteArray> expected = standard(text);
+        valid += expected.has_value();
+        EXPECT_EQ(convertBase64ToData(text), expected);
+    }
+    // The table must reach the decoder of whole groups, not only rejections.
+    EXPECT_GT(valid, 500);
 }
 
 TEST(Utf7Imap, MailboxNames)
