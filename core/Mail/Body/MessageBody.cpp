@@ -99,7 +99,16 @@ void wrapQuotation(QString &text, const std::optional<Span> &match, std::optiona
         return;
     if (existingMarker && match->start > *existingMarker)
         return;
-    text = text.left(match->start) + Message::historyMarker() + text.mid(match->start) + QStringLiteral("</div>");
+    // Built once at its full length: a long body is not copied piece by piece.
+    const QString marker = Message::historyMarker();
+    const QLatin1String closing("</div>");
+    QString wrapped;
+    wrapped.reserve(text.size() + marker.size() + closing.size());
+    wrapped.append(QStringView(text).left(match->start))
+        .append(marker)
+        .append(QStringView(text).mid(match->start))
+        .append(closing);
+    text = std::move(wrapped);
 }
 
 std::optional<double> digitsValue(const QString &text)
@@ -403,10 +412,18 @@ void Message::setBodyAndHistory(const std::optional<QString> &argument, bool mix
         wrapQuotation(text, findQuotation(text, false), existingMarker);
     if (!argument)
         return;
-    const QStringList pieces = text.split(historyMarker());
-    body = mixed && body ? *body + pieces.first() : pieces.first();
-    if (pieces.size() > 1)
-        history = historyMarker() + pieces.mid(1).join(QString());
+    // What comes before the first marker is shown; the rest, without any
+    // further marker, is the history.
+    const QString marker = historyMarker();
+    const qsizetype first = text.indexOf(marker);
+    // An empty body stays empty, not absent (null), as splitting it gave.
+    const QString shown = first >= 0 ? text.left(first) : text.isNull() ? QStringLiteral("") : text;
+    body = mixed && body ? *body + shown : shown;
+    if (first >= 0) {
+        QString rest = text.mid(first + marker.size());
+        rest.remove(marker);
+        history = marker + rest;
+    }
 }
 
 void Message::setBodyAndAttachments(const QList<QJsonObject> &parts, bool mixed, bool alternative, int depth)
@@ -440,15 +457,19 @@ void Message::setBodyAndAttachments(const QList<QJsonObject> &parts, bool mixed,
         const std::optional<QString> data = jsonString(*content, u"data");
         if (content->contains(QLatin1String("attachmentId")))
             attachments.append(std::make_shared<Attachment>(part, *this));
-        const std::optional<QString> decoded = data ? convertBase64ToString(*data) : std::nullopt;
+        // Decoded only where it is shown: the plain alternative of an HTML
+        // body is tens of kilobytes read for nothing.
+        const auto decoded = [&] { return data ? convertBase64ToString(*data) : std::nullopt; };
         switch (serializeMimeType(*mimeType).value_or(MimeType::multipart)) {
         case MimeType::plain:
             // Plain text is text: escaped, so "<script>" in it stays visible text.
-            if (takePlainText)
-                setBodyAndHistory(decoded ? std::optional<QString>(plainTextToHtml(*decoded)) : std::nullopt, mixed);
+            if (takePlainText) {
+                const std::optional<QString> text = decoded();
+                setBodyAndHistory(text ? std::optional<QString>(plainTextToHtml(*text)) : std::nullopt, mixed);
+            }
             break;
         case MimeType::html:
-            setBodyAndHistory(decoded, mixed);
+            setBodyAndHistory(decoded(), mixed);
             break;
         default:
             break;

@@ -116,6 +116,14 @@ TEST_F(MessageBodyTest, TheSplitMatchesTheRegularExpressions)
         "~On a wrote: ~ From: b Subject:",
         "On a ~ On b wrote: c",
         "<p dir=\"ltr\" class=x>On a wrote:</p> Subject: From: q Subject: r",
+        // Markers the sender wrote, before, inside and after the one the split adds.
+        "",
+        marker,
+        marker + marker,
+        "x" + marker + marker + "y" + marker,
+        "On a wrote: b" + marker + "c",
+        "a" + marker + "On b wrote: c" + marker + "From: d Subject: e",
+        "From: a" + marker + " Subject: b",
     };
     for (const QString &text : texts) {
         SCOPED_TRACE(text.toStdString());
