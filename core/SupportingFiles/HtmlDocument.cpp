@@ -29,8 +29,10 @@ bool isVoidElement(const xmlChar *name)
     const char *text = reinterpret_cast<const char *>(name);
     if (const char *colon = std::strrchr(text, ':'))
         text = colon + 1;
+    // Asked twice for every element the parser reads: the first letter
+    // leaves one or two names to compare, most often none.
     for (const char *known : names) {
-        if (std::strcmp(text, known) == 0)
+        if (known[0] == text[0] && std::strcmp(text, known) == 0)
             return true;
     }
     return false;

@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <bitset>
 #include <vector>
 
 #include <optional>
@@ -102,6 +103,9 @@ private:
 struct SimpleSelector {
     std::vector<QByteArray> names; // element names, lower case
     QByteArray attribute; // or the one attribute every element found has
+    // The names' first letters: most elements start with none of them, and
+    // the walk passes them after one test, not one per name.
+    std::bitset<256> firstLetters;
 };
 
 bool isAsciiName(QStringView text)
@@ -138,6 +142,7 @@ std::optional<SimpleSelector> simpleSelector(const QString &selector)
         if (!isAsciiName(piece))
             return std::nullopt;
         simple.names.push_back(piece.toLatin1().toLower());
+        simple.firstLetters.set(uchar(simple.names.back().front()));
     }
     return simple;
 }
@@ -182,7 +187,7 @@ bool matches(xmlNodePtr element, const SimpleSelector &selector)
         }
         return false;
     }
-    if (element->ns)
+    if (element->ns || !element->name || !selector.firstLetters.test(element->name[0]))
         return false;
     return std::any_of(
         selector.names.begin(), selector.names.end(), [&](const QByteArray &name) { return hasName(element, name); });
