@@ -62,7 +62,13 @@ std::optional<Span> findQuotation(const QString &text, bool reply)
     std::optional<Span> best;
     // Scanning backwards keeps the last closing of the current "~"-free run.
     qsizetype lastClosing = -1;
+    const QChar *const data = text.constData();
+    const char16_t closingFront = closing.front().unicode();
+    const char16_t openingFront = reply ? u'O' : u'F';
     for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        // Most characters are none of the three looked for: passed at once.
+        if (const char16_t code = data[i].unicode(); code != u'~' && code != closingFront && code != openingFront)
+            continue;
         const QChar character = text.at(i);
         if (character == QLatin1Char('~')) {
             lastClosing = -1;
@@ -419,11 +425,18 @@ void Message::setBodyAndHistory(const std::optional<QString> &argument, bool mix
     // An empty body stays empty, not absent (null), as splitting it gave.
     const QString shown = first >= 0 ? text.left(first) : text.isNull() ? QStringLiteral("") : text;
     body = mixed && body ? *body + shown : shown;
-    if (first >= 0) {
-        QString rest = text.mid(first + marker.size());
-        rest.remove(marker);
-        history = marker + rest;
+    if (first < 0)
+        return;
+    if (text.indexOf(marker, first + marker.size()) < 0) {
+        // The usual case: the text from the marker on is the history as it
+        // stands, taken without another copy of a long body.
+        text.remove(0, first);
+        history = std::move(text);
+        return;
     }
+    QString rest = text.mid(first + marker.size());
+    rest.remove(marker);
+    history = marker + rest;
 }
 
 void Message::setBodyAndAttachments(const QList<QJsonObject> &parts, bool mixed, bool alternative, int depth)
