@@ -14,6 +14,8 @@
 
 #include <QUrl>
 
+#include <cstring>
+
 #include <utility>
 
 namespace orvanta {
@@ -65,8 +67,22 @@ std::optional<Span> findQuotation(const QString &text, bool reply)
     const QChar *const data = text.constData();
     const char16_t closingFront = closing.front().unicode();
     const char16_t openingFront = reply ? u'O' : u'F';
+    // Whether any of four characters is one of the three looked for; may
+    // say yes for none, never no for one.
+    const auto anyLookedFor = [&](const QChar *four) {
+        quint64 word;
+        std::memcpy(&word, four, sizeof word);
+        constexpr quint64 ones = 0x0001000100010001ULL, highs = 0x8000800080008000ULL;
+        const auto hasZero = [](quint64 value) { return ((value - ones) & ~value & highs) != 0; };
+        return hasZero(word ^ (ones * u'~')) || hasZero(word ^ (ones * closingFront))
+            || hasZero(word ^ (ones * openingFront));
+    };
     for (qsizetype i = text.size() - 1; i >= 0; --i) {
-        // Most characters are none of the three looked for: passed at once.
+        // Most of a long body holds none of them: passed four at a time.
+        while (i >= 3 && !anyLookedFor(data + i - 3))
+            i -= 4;
+        if (i < 0)
+            break;
         if (const char16_t code = data[i].unicode(); code != u'~' && code != closingFront && code != openingFront)
             continue;
         const QChar character = text.at(i);

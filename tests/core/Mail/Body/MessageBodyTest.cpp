@@ -125,14 +125,22 @@ TEST_F(MessageBodyTest, TheSplitMatchesTheRegularExpressions)
         "a" + marker + "On b wrote: c" + marker + "From: d Subject: e",
         "From: a" + marker + " Subject: b",
     };
-    for (const QString &text : texts) {
-        SCOPED_TRACE(text.toStdString());
-        Message message;
-        message.setBodyAndHistory(text, false);
-        const QStringList pieces = referenceSplit(text, "Re:")->split(marker);
-        EXPECT_EQ(message.body, pieces.first());
-        EXPECT_EQ(message.history,
-            pieces.size() > 1 ? std::optional<QString>(marker + pieces.mid(1).join("")) : std::nullopt);
+    // The scan passes characters several at a time: each text also with
+    // blanks before and after, so that every opening and closing falls at
+    // every place within such a group.
+    for (const QString &unpadded : texts) {
+        for (int before = 0; before < 4; ++before) {
+            for (int after = 0; after < 4; ++after) {
+                const QString text = QString(before, u' ') + unpadded + QString(after, u' ');
+                SCOPED_TRACE(text.toStdString());
+                Message message;
+                message.setBodyAndHistory(text, false);
+                const QStringList pieces = referenceSplit(text, "Re:")->split(marker);
+                EXPECT_EQ(message.body, pieces.first());
+                EXPECT_EQ(message.history,
+                    pieces.size() > 1 ? std::optional<QString>(marker + pieces.mid(1).join("")) : std::nullopt);
+            }
+        }
     }
 }
 
