@@ -314,6 +314,63 @@ TEST_F(DovecotFetch, PartsOfManyShapesStartedTogetherEachGetTheirOwnBytes)
     EXPECT_FALSE(gone->value().has_value());
 }
 
+TEST_F(DovecotFetch, PartsStartedTogetherOnTwoConnectionsGetWhatEachAloneGets)
+{
+    // With two connections the one that is free takes what the busy one
+    // cannot: the same parts, however they are split between the two and
+    // among commands, get the bytes each gets fetched alone. Among them
+    // sections a message does not have, and a message that is not there.
+    struct Case {
+        std::uint32_t uid;
+        std::string partID;
+        Encoding encoding;
+        std::optional<std::string> bytes; // when known to be there
+    };
+    std::vector<Case> cases;
+    for (int round = 0; round < 2; ++round) {
+        for (const PartCase &c : partCases())
+            cases.push_back({ c.uid, c.partID, c.encoding, c.bytes });
+        cases.push_back({ 1, "5", Encoding::Base64, std::nullopt });
+        cases.push_back({ 3, "2.1", Encoding::Base64, std::nullopt });
+        cases.push_back({ 3, "1.3", Encoding::SevenBit, std::nullopt });
+        cases.push_back({ 99, "1", Encoding::Base64, std::nullopt });
+    }
+    std::vector<std::optional<Bytes>> alone;
+    for (const Case &c : cases)
+        alone.push_back(fetchPart("INBOX", c.uid, c.partID, c.encoding));
+
+    SessionConfiguration configuration = server->configuration(ConnectionType::TLS);
+    configuration.callbackExecutor = mainThreadExecutor();
+    configuration.maximumConnections = 2;
+    Session twoConnections(configuration);
+    std::vector<std::optional<Bytes>> together(cases.size());
+    std::vector<std::shared_ptr<FetchMessageAttachmentOperation>> operations;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        operations.push_back(
+            twoConnections.fetchMessageAttachmentOperation("INBOX", cases[i].uid, cases[i].partID, cases[i].encoding));
+        operations.back()->start([&together, i](const Bytes &r) { together[i] = r; });
+    }
+    ASSERT_TRUE(
+        waitFor([&] { return std::all_of(together.begin(), together.end(), [](const auto &o) { return o; }); }));
+
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(std::to_string(cases[i].uid) + " part " + cases[i].partID);
+        ASSERT_TRUE(alone[i].has_value());
+        ASSERT_EQ(together[i]->ok(), alone[i]->ok())
+            << (together[i]->ok() ? alone[i]->error().description : together[i]->error().description);
+        if (!alone[i]->ok())
+            continue;
+        EXPECT_EQ(together[i]->value(), alone[i]->value());
+        if (cases[i].bytes) {
+            ASSERT_TRUE(together[i]->value().has_value());
+            EXPECT_EQ(*together[i]->value(), *cases[i].bytes);
+        }
+    }
+    // The message that is not there has no part.
+    ASSERT_TRUE(together.back()->ok()) << together.back()->error().description;
+    EXPECT_FALSE(together.back()->value().has_value());
+}
+
 TEST_F(DovecotFetch, TheTenMegabyteAttachmentArrivesWithProgress)
 {
     struct Report {
