@@ -187,6 +187,11 @@ std::shared_ptr<SQLiteStore> CoreDataStackManager::store()
     return m_store;
 }
 
+void CoreDataStackManager::checkStoreAhead()
+{
+    store()->checkAhead();
+}
+
 std::optional<StoreError> CoreDataStackManager::recordUndelivered()
 {
     return store()->recordUndelivered();

@@ -60,6 +60,9 @@ public:
     // Grows each time the store is closed for clearing; a connection opened
     // in an older generation reopens before its next use.
     quint64 storeGeneration();
+    // Starts the store's once-a-process check of its file beside the rest of
+    // the program's start (SQLiteStore::checkAhead); the first use waits for it.
+    void checkStoreAhead();
 
 private:
     std::shared_ptr<SQLiteStore> store();

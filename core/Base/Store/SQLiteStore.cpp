@@ -356,6 +356,66 @@ std::optional<StoreError> SQLiteStore::quickCheck(SQLiteConnection &connection)
         QStringLiteral("the store's check found damage: %1").arg(verdict) };
 }
 
+std::optional<StoreError> SQLiteStore::pageCheck(SQLiteConnection &connection)
+{
+    std::optional<StoreError> error = quickCheck(connection);
+    if (error && !isCorruptionError(*error))
+        error.reset(); // a check that could not run proves nothing
+    if (error)
+        return error;
+    // The rows that exist nowhere else get the full check, indexes against
+    // rows: a stale index reads and deletes wrong rows.
+    if (const std::optional<QString> verdict = StoreSalvage::checkTables(connection.handle())) {
+        return StoreError { StoreError::sqliteDomain(), SQLITE_CORRUPT,
+            QStringLiteral("the store's check of its changes not yet delivered found damage: %1").arg(*verdict) };
+    }
+    return std::nullopt;
+}
+
+void SQLiteStore::checkAhead()
+{
+    std::lock_guard prepareLock(m_prepareMutex);
+    if (m_quickChecked || m_ahead.valid() || m_preparedGeneration.load() != 0)
+        return;
+    // A missing file is created empty by the first lease, which checks it in
+    // no time; the check ahead creates nothing.
+    if (!QFileInfo(m_path).isFile())
+        return;
+    // Counted as a lease from here, so a close waits for the check to end
+    // (and the check never waits for a close a lease in prepare holds back).
+    quint64 current = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closing)
+            return;
+        ++m_activeLeases;
+        current = m_fileGeneration;
+    }
+    m_ahead = std::async(std::launch::async, [this, current] { return checkFileAhead(current); });
+}
+
+std::optional<SQLiteStore::AheadVerdict> SQLiteStore::checkFileAhead(quint64 current)
+{
+    std::optional<AheadVerdict> verdict;
+    if (!notAStoreToOpen(m_path)) {
+        SQLiteConnection connection(this, m_path);
+        std::optional<StoreError> error = connection.open(current, true);
+        if (!error)
+            verdict = AheadVerdict { current, pageCheck(connection) };
+        else if (isCorruptionError(*error))
+            verdict = AheadVerdict { current, error };
+        // Closed as found: the lease that follows opens the file as it is.
+        if (connection.isOpen())
+            sqlite3_db_config(connection.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        --m_activeLeases;
+    }
+    m_changed.notify_all();
+    return verdict;
+}
+
 StoreError SQLiteStore::noteFailure(const SQLiteConnection &connection, StoreError error)
 {
     if (!isCorruptionError(error))
@@ -414,24 +474,24 @@ std::optional<StoreError> SQLiteStore::prepare(SQLiteConnection &connection, qui
     if (newGeneration) {
         // The first lease of a generation: no other connection has the file
         // open, since every other lease waits for this preparation first.
-        std::optional<StoreError> error = notAStoreToOpen(m_path);
-        if (!error)
-            error = connection.open(current, true);
-        if (!error && !m_quickChecked) {
-            // Damage in record or index pages passes the schema read. Once
-            // per process: the check reads the whole file.
+        std::optional<AheadVerdict> ahead;
+        if (m_ahead.valid())
+            ahead = m_ahead.get(); // its connection is closed by now
+        std::optional<StoreError> error;
+        if (ahead && ahead->generation == current && !m_quickChecked) {
             m_quickChecked = true;
-            error = quickCheck(connection);
-            if (error && !isCorruptionError(*error))
-                error.reset(); // a check that could not run proves nothing
-            if (!error) {
-                // The rows that exist nowhere else get the full check, indexes
-                // against rows: a stale index reads and deletes wrong rows.
-                if (const std::optional<QString> verdict = StoreSalvage::checkTables(connection.handle())) {
-                    error = StoreError { StoreError::sqliteDomain(), SQLITE_CORRUPT,
-                        QStringLiteral("the store's check of its changes not yet delivered found damage: %1")
-                            .arg(*verdict) };
-                }
+            error = ahead->damage;
+            if (!error)
+                error = connection.open(current, true);
+        } else {
+            error = notAStoreToOpen(m_path);
+            if (!error)
+                error = connection.open(current, true);
+            if (!error && !m_quickChecked) {
+                // Damage in record or index pages passes the schema read. Once
+                // per process: the check reads the whole file.
+                m_quickChecked = true;
+                error = pageCheck(connection);
             }
         }
         if (error && isCorruptionError(*error)) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -66,6 +67,13 @@ public:
     // The calling thread's connection, open, checked and migrated. Waits while
     // the store is being closed (unless this thread already holds a lease).
     std::variant<StoreLease, StoreError> lease();
+
+    // Starts the once-a-process check of the file's pages on a thread of its
+    // own, so it runs beside the rest of a program's start. The first lease
+    // waits for its verdict and acts on it as on its own check: nothing reads
+    // or writes the file before. Does nothing once the store was opened, or
+    // when there is no file yet.
+    void checkAhead();
 
     // Closes every connection, runs whileClosed with none open and none able
     // to open, then lets the next lease reopen (and so recreate) the store.
@@ -128,6 +136,17 @@ private:
     std::optional<StoreError> moveAside(const StoreError &reason);
     // SQLite's quick check of the whole file: its error, or none when sound.
     static std::optional<StoreError> quickCheck(SQLiteConnection &connection);
+    // The quick check, then the full check of StoreSalvage's tables: the
+    // damage found, none when sound or when the check could not run.
+    static std::optional<StoreError> pageCheck(SQLiteConnection &connection);
+    // What checkAhead found, for the first opening of the generation checked.
+    struct AheadVerdict {
+        quint64 generation = 0;
+        std::optional<StoreError> damage;
+    };
+    // checkAhead's work on its thread; none when it could not come to a
+    // verdict (the first lease then checks as if nothing ran ahead).
+    std::optional<AheadVerdict> checkFileAhead(quint64 current);
     std::optional<StoreError> replaceDamaged();
     // After an opening: compares what the file holds with its record, tells
     // a loss, and records what it holds.
@@ -150,6 +169,7 @@ private:
 
     std::mutex m_prepareMutex;
     bool m_quickChecked = false; // under m_prepareMutex
+    std::future<std::optional<AheadVerdict>> m_ahead; // under m_prepareMutex
     std::mutex m_salvageMutex;
     QString m_salvageFrom; // a file moved aside whose rows are still to be carried over
     std::atomic<quint64> m_preparedGeneration = 0;

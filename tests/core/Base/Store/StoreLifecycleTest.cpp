@@ -17,6 +17,8 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+
 using namespace orvanta;
 using namespace orvanta::test;
 
@@ -260,6 +262,121 @@ INSTANTIATE_TEST_SUITE_P(Damage, DamagedStoreTest,
         LifecycleDamageCase { "EmptiedWithItsWal", emptiedWithRowsInItsWal, "is empty but its journal" },
         LifecycleDamageCase {
             "EmptiedWithItsRollbackJournal", emptiedWithItsRollbackJournal, "is empty but its journal" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A WAL store of some pages, its log folded in, then change on its bytes.
+bool writeWalStoreThen(const QString &path, const std::function<bool(QByteArray &, int pageOfRows)> &change)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
+        return false;
+    bool made = sqlite3_exec(db,
+                    "PRAGMA journal_mode=WAL; CREATE TABLE old (x TEXT);"
+                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)"
+                    " INSERT INTO old SELECT 'precious ' || hex(randomblob(400)) FROM n;",
+                    nullptr, nullptr, nullptr)
+        == SQLITE_OK;
+    // A leaf of the rows, past the schema page: the schema still reads.
+    int page = 0;
+    sqlite3_stmt *statement = nullptr;
+    if (made
+        && sqlite3_prepare_v2(
+               db, "SELECT max(pageno) FROM dbstat WHERE name = 'old' AND pagetype = 'leaf'", -1, &statement, nullptr)
+            == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        page = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db); // the last handle folds the log into the file
+    QByteArray bytes = storeFileBytes(path);
+    made = made && page > 1 && !QFileInfo::exists(path + "-wal") && change(bytes, page);
+    return made && writeFile(path, bytes);
+}
+
+struct CheckAheadCase {
+    const char *name;
+    std::function<bool(const QString &)> write;
+    const char *reason; // of the damage found; none for a sound file
+};
+
+void PrintTo(const CheckAheadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CheckAheadTest : public ::testing::TestWithParam<CheckAheadCase> { };
+
+// The check run ahead, beside a program's start: the first use acts on its
+// verdict as on its own check, before anything reads or writes the file.
+TEST_P(CheckAheadTest, TheFirstUseActsOnTheVerdictBeforeTouchingTheFile)
+{
+    const QString path = CoreDataStackManager::sharedManager().storeURL().toLocalFile();
+    if (QFileInfo::exists(path))
+        GTEST_SKIP() << "needs a process that has not opened the store";
+    ASSERT_TRUE(GetParam().write(path));
+    const QByteArray written = storeFileBytes(path);
+    const bool damaged = GetParam().reason != nullptr;
+
+    {
+        LogCapture capture;
+        std::optional<ExpectLog> expected;
+        if (damaged)
+            expected.emplace("orvanta.system", path + " could not be read (");
+        CoreDataStackManager::sharedManager().checkStoreAhead();
+        EXPECT_TRUE(Cache::sharedInstance().save(Note::make("after")));
+        if (damaged) {
+            EXPECT_TRUE(capture.contains(QString::fromUtf8(GetParam().reason), "orvanta.system"));
+            EXPECT_TRUE(capture.contains("a new, empty store was created", "orvanta.system"));
+        } else {
+            EXPECT_FALSE(capture.contains("could not be read", "orvanta.system"));
+        }
+    }
+    EXPECT_EQ(noteIds(Query { .entity = Note::entityName() }), QStringList({ "after" }));
+
+    const QStringList aside
+        = QDir(QFileInfo(path).absolutePath()).entryList({ "orvanta.sqlite.corrupt-*" }, QDir::Files, QDir::Name);
+    if (!damaged) {
+        EXPECT_TRUE(aside.isEmpty()) << aside.join(", ").toStdString();
+        // The rows the file held are still read through the store's own handle.
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        sqlite3_stmt *statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM old WHERE x LIKE 'precious %'", -1, &statement, nullptr),
+            SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(statement, 0), 60);
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return;
+    }
+    ASSERT_FALSE(aside.isEmpty());
+    // Kept as found: neither the check ahead nor the first use wrote to it.
+    EXPECT_EQ(storeFileBytes(QFileInfo(path).absolutePath() + "/" + aside.front()), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Verdicts, CheckAheadTest,
+    ::testing::Values(
+        CheckAheadCase { "Sound",
+            [](const QString &path) { return writeWalStoreThen(path, [](QByteArray &, int) { return true; }); },
+            nullptr },
+        CheckAheadCase { "RecordPageSpoiled",
+            [](const QString &path) {
+                // The leaf's b-tree header (its kind and cell count): only the
+                // check of the pages reads that far.
+                return writeWalStoreThen(path, [](QByteArray &bytes, int page) {
+                    const qsizetype at = qsizetype(page - 1) * 4096;
+                    if (at + 8 > bytes.size())
+                        return false;
+                    for (qsizetype i = at; i < at + 8; ++i)
+                        bytes[i] = char(bytes[i] ^ 0x5a);
+                    return true;
+                });
+            },
+            "the store's check found damage" },
+        CheckAheadCase { "NotADatabase",
+            [](const QString &path) {
+                return writeFile(path, QByteArray("these are notes, not a database\n").repeated(40));
+            },
+            "file is not a database" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(StoreFile, AnEmptyFileIsAnEmptyStoreNotADamagedOne)
