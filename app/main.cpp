@@ -18,6 +18,8 @@
 #include "shell/SingleInstance.h"
 #include "state/AppGlobals.h"
 
+#include "Base/RealTime/RealTime.h"
+#include "Base/Store/CoreDataStackManager.h"
 #include "KeyValue/Keychain.h"
 #include "KeyValue/MemoryKeychain.h"
 #include "SupportingFiles/SystemLog.h"
@@ -95,6 +97,10 @@ int main(int argc, char **argv)
     if (instance.sendToRunning(links))
         return 0;
     instance.listen();
+    // The store's check of its file reads all of it: it runs beside the rest
+    // of the start, and the first use of the store waits for its verdict.
+    orvanta::CoreDataStackManager::sharedManager().checkStoreAhead();
+    orvanta::RealTime::loadTransportAhead();
     // A closed main window only hides; the application ends by Quit or a signal.
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals(application);

@@ -24,6 +24,7 @@
 #include "threads/ThreadsTableView.h"
 
 #include "Base/Network/SessionToken.h"
+#include "Base/RealTime/RealTime.h"
 #include "Base/Store/Cache.h"
 #include "Base/Store/CoreDataStackManager.h"
 #include "KeyValue/Keychain.h"
@@ -165,6 +166,8 @@ int runApp(int argc, char **argv)
     if (instance.sendToRunning({}))
         return 2;
     instance.listen();
+    CoreDataStackManager::sharedManager().checkStoreAhead();
+    RealTime::loadTransportAhead();
     QApplication::setQuitOnLastWindowClosed(false);
     AnimationDriver::installOnMainThread();
     auto keychain = std::make_shared<MemoryKeychain>();

@@ -11,6 +11,8 @@
 #include "Observables/Scheduler.h"
 #include "SupportingFiles/SystemLog.h"
 
+#include <QSslSocket>
+#include <QThreadPool>
 #include <QWebSocket>
 
 #include <cstdio>
@@ -73,6 +75,13 @@ void RealTime::attachMonitor(std::unique_ptr<ReachabilityMonitor> monitor)
     m_reachability->startListening();
     // The monitor reports changes only; the status it starts with counts too.
     reachabilityChanged(m_reachability->status());
+}
+
+void RealTime::loadTransportAhead()
+{
+    // Every socket asks for the default TLS configuration when it is made,
+    // which loads the backend (a plugin and the TLS library's set-up) once.
+    QThreadPool::globalInstance()->start([] { QSslSocket::supportsSsl(); });
 }
 
 RealTime::~RealTime()

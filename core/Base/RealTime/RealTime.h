@@ -68,6 +68,9 @@ public:
     // An instance of its own over monitor (or none). Make and destroy it on the
     // main thread.
     static std::unique_ptr<RealTime> create(std::unique_ptr<ReachabilityMonitor> monitor);
+    // Loads the sockets' TLS backend on a pool thread, so the first socket,
+    // made on the main thread at sign-in, does not wait for the load there.
+    static void loadTransportAhead();
     ~RealTime() override;
 
     // The realtime base (ServiceBase::Realtime, or the staging one), and the
