@@ -3,7 +3,9 @@
 #include "SupportingFiles/ShownNames.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QTextLayout>
 
 #include <QHash>
@@ -52,6 +54,14 @@ QHash<QString, QString> &keptCuts()
     return cuts;
 }
 
+// Whether the label's screen has the resolution fonts are measured at, so a
+// line laid out for the label is the line the font's metrics measure.
+bool measuresAtFontResolution(const QWidget *label)
+{
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    return primary && label->logicalDpiY() == qRound(primary->logicalDotsPerInchY());
+}
+
 } // namespace
 
 void ElidedLabel::forgetKeptWork()
@@ -73,7 +83,15 @@ void ElidedLabel::elide()
     if (found == cut.constEnd()) {
         if (cut.size() >= 4096)
             cut.clear();
-        found = cut.insert(key, fontMetrics().elidedText(m_fullText, Qt::ElideRight, width));
+        // A text that fits is shown whole: the line laid out to measure it is
+        // the one painted, so it is shaped once. Trailing spaces count for
+        // the cut but not in the line's width, and U+009C splits variants.
+        const qreal whole
+            = measuresAtFontResolution(this) && !m_fullText.back().isSpace() && !m_fullText.contains(QChar(0x9c))
+            ? plainLineWidth(m_fullText)
+            : -1;
+        found = cut.insert(key,
+            whole >= 0 && whole <= width ? m_fullText : fontMetrics().elidedText(m_fullText, Qt::ElideRight, width));
     }
     setText(found.value());
 }

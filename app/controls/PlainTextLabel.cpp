@@ -133,13 +133,18 @@ const QString &PlainTextLabel::key() const
     m_keyValid = true;
     m_keyText = shown;
     m_keyFont = font();
-    m_key.clear();
+    m_key = keyOf(shown);
+    return m_key;
+}
+
+QString PlainTextLabel::keyOf(const QString &shown) const
+{
     const int horizontal = int(alignment() & Qt::AlignHorizontal_Mask);
     if (textFormat() == Qt::PlainText && !wordWrap() && frameWidth() == 0 && margin() == 0 && indent() <= 0
         && contentsMargins().isNull() && layoutDirection() == Qt::LeftToRight && horizontal == Qt::AlignLeft
         && pixmap().isNull() && isOnePlainLine(shown))
-        m_key = m_keyFont.key() + QChar(0x1f) + QString::number(int(alignment())) + QChar(0x1f) + shown;
-    return m_key;
+        return font().key() + QChar(0x1f) + QString::number(int(alignment())) + QChar(0x1f) + shown;
+    return QString();
 }
 
 std::shared_ptr<const PlainTextLabel::Hints> PlainTextLabel::hints() const
@@ -167,7 +172,13 @@ std::shared_ptr<const PlainTextLabel::Hints> PlainTextLabel::hints() const
 
 const QTextLayout &PlainTextLabel::laidOut(QPaintDevice *device, const QFont &font) const
 {
-    const QString layoutKey = QString::number(device->logicalDpiY()) + QChar(0x1f) + key();
+    return laidOut(device, font, key(), text());
+}
+
+const QTextLayout &PlainTextLabel::laidOut(
+    QPaintDevice *device, const QFont &font, const QString &key, const QString &text) const
+{
+    const QString layoutKey = QString::number(device->logicalDpiY()) + QChar(0x1f) + key;
     if (m_layout && m_layoutKey == layoutKey)
         return *m_layout;
     auto &table = plainLabelLayouts();
@@ -176,7 +187,7 @@ const QTextLayout &PlainTextLabel::laidOut(QPaintDevice *device, const QFont &fo
     } else {
         // The line as QPainter::drawText lays out a rectangle's single line:
         // left to right, unbounded, at the top of its own height.
-        auto made = std::make_shared<QTextLayout>(text(), font, device);
+        auto made = std::make_shared<QTextLayout>(text, font, device);
         QTextOption option;
         option.setWrapMode(QTextOption::ManualWrap);
         option.setTextDirection(Qt::LeftToRight);
@@ -195,6 +206,15 @@ const QTextLayout &PlainTextLabel::laidOut(QPaintDevice *device, const QFont &fo
     }
     m_layoutKey = layoutKey;
     return *m_layout;
+}
+
+qreal PlainTextLabel::plainLineWidth(const QString &text) const
+{
+    const QString k = keyOf(text);
+    if (k.isEmpty() || text.isEmpty())
+        return -1;
+    const QTextLayout &layout = laidOut(const_cast<PlainTextLabel *>(this), font(), k, text);
+    return layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : -1;
 }
 
 QSize PlainTextLabel::sizeHint() const

@@ -34,12 +34,19 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
+    // The width of text's line in this label's font, laid out and kept as a
+    // paint of that text would lay it out, so it is not shaped again when
+    // shown; negative when the text would take QLabel's path.
+    qreal plainLineWidth(const QString &text) const;
+
 private:
     // The key of the text and font, or empty when QLabel's path is taken.
     const QString &key() const;
+    QString keyOf(const QString &text) const;
     std::shared_ptr<const Hints> hints() const;
     // The text's line laid out for the device's resolution, kept.
     const QTextLayout &laidOut(QPaintDevice *device, const QFont &font) const;
+    const QTextLayout &laidOut(QPaintDevice *device, const QFont &font, const QString &key, const QString &text) const;
 
     mutable QString m_key;
     mutable QString m_keyText;

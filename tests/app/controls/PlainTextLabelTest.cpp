@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QStyle>
@@ -215,6 +218,48 @@ TEST_F(PlainTextLabelTest, ACutLabelCutsAgainForANewWidthOrFont)
     EXPECT_EQ(std::make_pair(label.text(), labelLook(label)), freshLook(labelPixelFont(15), QSize(200, 18)));
     label.setFullText(name);
     EXPECT_EQ(std::make_pair(label.text(), labelLook(label)), freshLook(labelPixelFont(15), QSize(200, 18)));
+}
+
+// A text that fits is shown whole without being cut first: whatever the
+// width, what shows is the font's own cut, at the edge of fitting too.
+TEST_F(PlainTextLabelTest, ACutLabelShowsTheFontsOwnCutAtTheEdgeOfFitting)
+{
+    QFont spaced = labelPixelFont(13);
+    spaced.setBold(true);
+    spaced.setLetterSpacing(QFont::PercentageSpacing, 130);
+    const struct {
+        const char *name;
+        QString text;
+        QFont font;
+    } cases[] = {
+        { "a file name", QStringLiteral("Quarterly file number 1234.pdf"), labelPixelFont(13) },
+        { "letter spaced", QStringLiteral("Quarterly file number 1234.pdf"), spaced },
+        { "another script", QStringLiteral("日本語のファイル.txt"), labelPixelFont(13) },
+        { "spaces at the end", QStringLiteral("trailing spaces.pdf    "), labelPixelFont(13) },
+        { "a combining mark", QStringLiteral("café résumé.doc"), labelPixelFont(11) },
+        { "right to left", QStringLiteral("ملف مهم.pdf"), labelPixelFont(13) },
+        { "one letter", QStringLiteral("x"), labelPixelFont(13) },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QFontMetrics metrics(c.font);
+        const int whole = int(std::ceil(QFontMetricsF(c.font).horizontalAdvance(c.text)));
+        for (int width : { whole - 12, whole - 1, whole, whole + 1 }) {
+            SCOPED_TRACE(width);
+            ElidedLabel::forgetKeptWork();
+            ElidedLabel label;
+            label.setFont(c.font);
+            label.resize(std::max(0, width), 20);
+            label.setFullText(c.text);
+            EXPECT_EQ(label.text(), metrics.elidedText(c.text, Qt::ElideRight, std::max(0, width)));
+            // The same cut laid out anew.
+            ElidedLabel::forgetKeptWork();
+            PlainTextLabel reference;
+            setUpLabel(reference, label.text(), c.font, label.alignment(), label.size());
+            reference.setPalette(label.palette());
+            EXPECT_EQ(labelLook(label), labelLook(reference));
+        }
+    }
 }
 
 } // namespace
