@@ -61,11 +61,23 @@ public:
     void downloadButtonPressed();
     void prepareForReuse() override;
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     // Where a plain or Ctrl click saves the file: the Downloads folder and
     // the safe form of the name's last path component.
     static QString destination(const Attachment &attachment);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
+    // Places the parts by hand, from the row's size: rows are configured
+    // for every new file, and boxes of layouts cost more than the drawing.
+    void placeChildren();
+    void setPartHidden(QWidget *part, bool hidden);
+    int detailsHeight() const;
     void saveAs(const std::shared_ptr<Attachment> &attachment);
     void copyLocalFile(const std::shared_ptr<Attachment> &attachment, const QString &target);
     void handle(const APIDownload &event, bool open);

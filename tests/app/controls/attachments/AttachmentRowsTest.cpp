@@ -34,6 +34,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +42,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <limits>
@@ -295,7 +297,6 @@ TEST_F(AttachmentRowsTest, AReusedRowPaintsWhatAFreshRowDoes)
         row->resize(step.size);
         row->show();
         row->configure(step.shown);
-        row->layout()->activate();
         // Fresh: nothing that other rows laid out is kept for it.
         ElidedLabel::forgetKeptWork();
         AttachmentTableCellView fresh(stores->messageStore(), stores->userStore());
@@ -304,9 +305,109 @@ TEST_F(AttachmentRowsTest, AReusedRowPaintsWhatAFreshRowDoes)
         fresh.resize(step.size);
         fresh.show();
         fresh.configure(step.shown);
-        fresh.layout()->activate();
         EXPECT_EQ(row->nameLabel()->text(), fresh.nameLabel()->text());
         EXPECT_TRUE(row->grab().toImage() == fresh.grab().toImage());
+    }
+}
+
+// Each part's place in the row when boxes of layouts place the same parts:
+// the icon, the name over the date and size, the bar, the mark and the button.
+std::vector<QRect> placedByBoxes(AttachmentTableCellView &row)
+{
+    QHBoxLayout boxes;
+    boxes.setContentsMargins(12, 6, 12, 6);
+    boxes.setSpacing(10);
+    boxes.addWidget(row.iconView());
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(row.nameLabel());
+    auto *details = new QHBoxLayout;
+    details->setSpacing(10);
+    details->addWidget(row.dateLabel());
+    details->addWidget(row.fileSizeLabel());
+    details->addStretch(1);
+    texts->addLayout(details);
+    boxes.addLayout(texts, 1);
+    boxes.addWidget(row.progressIndicator());
+    boxes.addWidget(row.completedProgressImage());
+    boxes.addWidget(row.downloadButton());
+    boxes.setGeometry(row.rect());
+    std::vector<QRect> places;
+    for (int i = 0; i < boxes.count(); ++i)
+        if (QWidget *part = boxes.itemAt(i)->widget())
+            places.push_back(part->geometry());
+    for (QWidget *part : { static_cast<QWidget *>(row.nameLabel()), static_cast<QWidget *>(row.dateLabel()),
+             static_cast<QWidget *>(row.fileSizeLabel()) })
+        places.push_back(part->geometry());
+    return places;
+}
+
+std::vector<QRect> placesOf(AttachmentTableCellView &row)
+{
+    std::vector<QRect> places;
+    for (QWidget *part : { static_cast<QWidget *>(row.iconView()), static_cast<QWidget *>(row.progressIndicator()),
+             static_cast<QWidget *>(row.completedProgressImage()), static_cast<QWidget *>(row.downloadButton()),
+             static_cast<QWidget *>(row.nameLabel()), static_cast<QWidget *>(row.dateLabel()),
+             static_cast<QWidget *>(row.fileSizeLabel()) })
+        places.push_back(part->geometry());
+    return places;
+}
+
+// The row places its parts by hand, once per size or file: where boxes of
+// layouts would, for sizes, fonts, files and a download's bar and mark, and
+// the row paints the same once the boxes have moved its parts.
+TEST_F(AttachmentRowsTest, TheRowPlacesItsPartsWhereBoxesWould)
+{
+    const auto mailbox = scripted();
+    auto dated = rowFile("a", "Quarterly report.pdf");
+    dated->fileSize = 4400000;
+    dated->updatedDate = QDateTime(QDate(2024, 3, 5), QTime(9, 30), Qt::UTC);
+    auto undated = rowFile("b", "README");
+    auto other = rowFile("c", "会議の議事録と資料のまとめ.docx");
+    other->updatedDate = QDateTime(QDate(2019, 3, 5), QTime(9, 30), Qt::UTC);
+    QFont larger = row->font();
+    larger.setBold(true);
+    larger.setLetterSpacing(QFont::PercentageSpacing, 130);
+    const struct {
+        const char *step;
+        std::shared_ptr<Attachment> shown;
+        QSize size;
+        std::optional<QFont> font;
+        // 1: a download under way shows the bar; 2: its end shows the mark.
+        int download;
+    } steps[] = {
+        { "a wide row", dated, QSize(480, 50), std::nullopt, 0 },
+        { "no type, no date", undated, QSize(480, 50), std::nullopt, 0 },
+        { "another script, narrow", other, QSize(230, 50), std::nullopt, 0 },
+        { "an odd height", dated, QSize(300, 61), std::nullopt, 0 },
+        { "the resource table's height", other, QSize(300, 60), std::nullopt, 0 },
+        { "the thread list's height", dated, QSize(360, 75), std::nullopt, 0 },
+        { "another font", dated, QSize(320, 50), larger, 0 },
+        { "lower than the parts", dated, QSize(320, 30), std::nullopt, 0 },
+        { "a download under way", dated, QSize(420, 50), std::nullopt, 1 },
+        { "a download done", dated, QSize(420, 50), std::nullopt, 2 },
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        if (step.font)
+            row->setFont(*step.font);
+        row->resize(step.size);
+        row->configure(step.shown);
+        if (step.download == 1) {
+            click(row->downloadButton());
+            ASSERT_TRUE(waitFor([&] { return !mailbox->observers.empty(); }));
+            mailbox->send(APIDownload::progress(0.5, 0));
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(row->progressIndicator()->isVisible());
+        } else if (step.download == 2) {
+            mailbox->send(APIDownload::result("pdf bytes"));
+            mailbox->finish();
+            ASSERT_TRUE(waitFor([&] { return markShown(); }));
+        }
+        const std::vector<QRect> byHand = placesOf(*row);
+        const QImage look = row->grab().toImage();
+        EXPECT_EQ(byHand, placedByBoxes(*row));
+        EXPECT_TRUE(row->grab().toImage() == look);
     }
 }
 
