@@ -99,11 +99,22 @@ std::optional<double> ActivityFeedDataSourceDelegate::heightOfRow(KitTableView *
 
 KitRowView *ActivityFeedDataSourceDelegate::rowViewForRow(KitTableView *table, int row)
 {
-    if (rows() <= 1 && itemAt(row).kind() == Case::empty)
-        return new TableRowView(row, table, Qt::white, QColor(), Qt::transparent);
-    QColor selected = ColorPalette::translucentMist();
-    selected.setAlphaF(0.5);
-    return new TableRowView(row, table, selected, ColorPalette::translucentMist(), Qt::transparent);
+    // Rows of one look serve each other as they scroll out and in.
+    static const QString emptyRow = QStringLiteral("activityEmptyRow");
+    static const QString activityRow = QStringLiteral("activityRow");
+    const bool empty = rows() <= 1 && itemAt(row).kind() == Case::empty;
+    if (KitRowView *reused = table->makeRowView(empty ? emptyRow : activityRow))
+        return reused;
+    TableRowView *made = nullptr;
+    if (empty) {
+        made = new TableRowView(row, table, Qt::white, QColor(), Qt::transparent);
+    } else {
+        QColor selected = ColorPalette::translucentMist();
+        selected.setAlphaF(0.5);
+        made = new TableRowView(row, table, selected, ColorPalette::translucentMist(), Qt::transparent);
+    }
+    KitTableView::setIdentifier(made, empty ? emptyRow : activityRow);
+    return made;
 }
 
 QWidget *ActivityFeedDataSourceDelegate::viewFor(KitTableView *table, int, int row)

@@ -128,9 +128,15 @@ public:
     }
     KitRowView *rowViewForRow(KitTableView *table, int row) override
     {
+        // Every row looks alike: one that scrolled out serves the next.
+        static const QString identifier = QStringLiteral("contactRow");
+        if (KitRowView *reused = table->makeRowView(identifier))
+            return reused;
         QColor selected = ColorPalette::translucentMist();
         selected.setAlphaF(0.5f);
-        return new TableRowView(row, table, selected, ColorPalette::translucentMist(), ColorPalette::white());
+        auto *made = new TableRowView(row, table, selected, ColorPalette::translucentMist(), ColorPalette::white());
+        KitTableView::setIdentifier(made, identifier);
+        return made;
     }
     std::optional<double> heightOfRow(KitTableView *, int) override { return rowHeight; }
     std::optional<bool> shouldSelectRow(KitTableView *, int row) override

@@ -139,6 +139,12 @@ private:
     bool m_line = false;
 };
 
+// A row view the table makes when the delegate has none; kept for reuse.
+class PlainRowView final : public KitRowView {
+public:
+    using KitRowView::KitRowView;
+};
+
 // The kit drag under way in this process, while its loop runs.
 QPointer<KitTableView> g_draggingTable;
 QPointer<QMimeData> g_draggingData;
@@ -826,6 +832,18 @@ QWidget *KitTableView::makeView(const QString &identifier)
     return cell;
 }
 
+KitRowView *KitTableView::makeRowView(const QString &identifier)
+{
+    const auto found = m_rowViewReuse.find(identifier);
+    while (found != m_rowViewReuse.end() && !found->empty()) {
+        QPointer<KitRowView> rowView = found->back();
+        found->pop_back();
+        if (rowView)
+            return rowView;
+    }
+    return nullptr;
+}
+
 void KitTableView::registerCell(const QString &identifier, std::function<QWidget *()> factory)
 {
     m_factories.insert(identifier, std::move(factory));
@@ -1309,10 +1327,35 @@ void KitTableView::recycle(int row)
     const auto found = m_rows.find(row);
     if (found == m_rows.end())
         return;
+    // Hidden first: its cells then leave a hidden parent, which is cheaper.
+    if (found->second.rowView)
+        found->second.rowView->hide();
     for (const QPointer<QWidget> &cell : found->second.cells)
         recycleCell(cell);
-    delete found->second.rowView.data();
+    recycleRowView(found->second.rowView);
     m_rows.erase(found);
+}
+
+void KitTableView::recycleRowView(KitRowView *rowView)
+{
+    if (!rowView)
+        return;
+    // Made and deleted for every row scrolled in and out, a row view was
+    // most of a plain row's cost; reused, it keeps nothing of its row.
+    const QString identifier = rowView->property(identifierProperty).toString();
+    const bool plain = dynamic_cast<PlainRowView *>(rowView) != nullptr;
+    if (!plain && identifier.isEmpty()) {
+        delete rowView;
+        return;
+    }
+    // A fade of a batch still running stays with the row it was for.
+    rowView->setGraphicsEffect(nullptr);
+    rowView->hide();
+    rowView->setSelected(false);
+    if (plain)
+        m_plainRowViews.emplace_back(rowView);
+    else
+        m_rowViewReuse[identifier].emplace_back(rowView);
 }
 
 void KitTableView::recycleCell(QWidget *cell)
@@ -1394,9 +1437,14 @@ void KitTableView::layoutRows()
         Row &entry = m_rows[row];
         if (!entry.rowView) {
             KitRowView *rowView = m_delegate ? m_delegate->rowViewForRow(this, row) : nullptr;
+            while (!rowView && !m_plainRowViews.empty()) {
+                rowView = m_plainRowViews.back();
+                m_plainRowViews.pop_back();
+            }
             if (!rowView)
-                rowView = new KitRowView;
-            rowView->setParent(viewport());
+                rowView = new PlainRowView;
+            if (rowView->parentWidget() != viewport())
+                rowView->setParent(viewport());
             entry.rowView = rowView;
             entry.cells.clear();
             added.emplace_back(row, rowView);

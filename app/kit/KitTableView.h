@@ -270,6 +270,10 @@ public:
     // A cell from makeView() that was not used, back to wait for reuse. A
     // cell the delegate hands out again while it waits leaves the pool.
     void recycleView(QWidget *cell) { recycleCell(cell); }
+    // A row view of this identifier that scrolled out, or null: a delegate
+    // whose row views carry an identifier (setIdentifier()) gets them back
+    // here instead of having them deleted; it sets what differs by row.
+    KitRowView *makeRowView(const QString &identifier);
     static void setIdentifier(QWidget *cell, const QString &identifier);
     // Pictures of children of parent, each as its own grab() paints it; when
     // nothing else of parent's is among them and what parent fills under a
@@ -360,6 +364,9 @@ private:
     // Lays out now, or at the end of the batch.
     void columnsChanged();
     void recycle(int row);
+    // A row view that left its row: kept for another when the table made it
+    // or it carries an identifier, deleted otherwise.
+    void recycleRowView(KitRowView *rowView);
     void recycleCell(QWidget *cell);
     // A cell the delegate gave for a row: out of the pool if it waits there.
     void adoptCell(QWidget *cell);
@@ -390,6 +397,10 @@ private:
     kit::RowHeights m_heights;
     std::map<int, Row> m_rows; // rows in view
     QHash<QString, std::vector<QPointer<QWidget>>> m_reuse;
+    // Row views waiting for reuse, hidden in the viewport: made by the table
+    // (plain) or by the delegate under an identifier.
+    std::vector<QPointer<KitRowView>> m_plainRowViews;
+    QHash<QString, std::vector<QPointer<KitRowView>>> m_rowViewReuse;
     std::set<int> m_selection;
     int m_lastSelected = -1;
     int m_anchor = -1;

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCursor>
 #include <QImage>
 #include <QScrollBar>
+
+#include <functional>
+#include <set>
 
 namespace orvanta::test {
 namespace {
@@ -88,6 +92,81 @@ TEST_F(KitTableTest, HoverFollowsThePointerAfterAScroll)
     EXPECT_EQ(now->backgroundColor(), window.source.mouseoverColor);
     auto *other = static_cast<TableRowView *>(table->rowViewAt(table->rowAt(QPoint(50, 5))));
     EXPECT_EQ(other->backgroundColor(), QColor(Qt::transparent));
+}
+
+// Row views that scrolled out serve the rows scrolling in: after new texts,
+// a selection, a resize and another font the table paints what a fresh table
+// of the same rows does.
+TEST(KitTableReuseTest, ReusedRowViewsPaintWhatFreshOnesDo)
+{
+    // No row under the pointer on either table.
+    QCursor::setPos(QPoint(-1000, -1000));
+    const auto prepare = [](TableWindow &window, ListSource::RowViews rowViews) {
+        window.source.rows = 300;
+        window.source.height = [](int row) { return row % 4 == 0 ? 36.0 : 22.0; };
+        window.source.rowViews = rowViews;
+        window.source.defaultColor = QColor(250, 240, 200);
+        QPalette white = window.table->viewport()->palette();
+        white.setColor(QPalette::Base, Qt::white);
+        window.table->viewport()->setPalette(white);
+    };
+    QFont larger = QApplication::font();
+    larger.setPixelSize(19);
+    larger.setBold(true);
+    const struct {
+        const char *name;
+        ListSource::RowViews rowViews;
+    } kinds[] = { { "reused under an identifier", ListSource::RowViews::reused },
+        { "the table's own", ListSource::RowViews::plain } };
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        TableWindow reused;
+        prepare(reused, kind.rowViews);
+        reused.show();
+        reused.table->reloadData();
+        reused.table->selectRowIndexes({ 3 }, false);
+        // Every row view goes through the pool a few times, the selected one
+        // among them.
+        std::set<const KitRowView *> seen;
+        for (int page = 0; page < 8; ++page) {
+            reused.table->verticalScrollBar()->setValue(page * 240);
+            for (int row = 0; row < reused.table->numberOfRows(); ++row) {
+                if (const KitRowView *view = reused.table->rowViewAt(row))
+                    seen.insert(view);
+            }
+        }
+        EXPECT_LE(seen.size(), 30u) << "row views were made anew";
+        const struct {
+            const char *name;
+            std::function<void(TableWindow &)> act;
+        } steps[] = {
+            { "scrolled back", [](TableWindow &) {} },
+            { "new texts",
+                [](TableWindow &window) {
+                    window.source.text = QStringLiteral("Another text for row %1");
+                    window.table->reloadData();
+                } },
+            { "another selection", [](TableWindow &window) { window.table->selectRowIndexes({ 1 }, false); } },
+            { "narrower", [](TableWindow &window) { window.resize(180, 300); } },
+            { "another font", [&larger](TableWindow &window) { window.setFont(larger); } },
+        };
+        for (const auto &step : steps) {
+            SCOPED_TRACE(step.name);
+            step.act(reused);
+            reused.table->verticalScrollBar()->setValue(0);
+            TableWindow fresh;
+            // A new table of the same rows, whose row views are all new.
+            prepare(fresh, kind.rowViews == ListSource::RowViews::reused ? ListSource::RowViews::made : kind.rowViews);
+            fresh.source.text = reused.source.text;
+            fresh.setFont(reused.font());
+            fresh.resize(reused.size());
+            fresh.show();
+            fresh.table->reloadData();
+            fresh.table->selectRowIndexes(reused.table->selectedRowIndexes(), false);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(reused.table->viewport()->grab().toImage() == fresh.table->viewport()->grab().toImage());
+        }
+    }
 }
 
 TEST(TableRowViewTest, ColoursByHoverAndSelection)

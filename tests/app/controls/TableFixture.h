@@ -27,6 +27,10 @@ public:
     QColor defaultColor = Qt::transparent;
     std::vector<int> asked; // shouldSelectRow calls
     int cellsMade = 0;
+    // How row views come: new ones, reused under an identifier, or the
+    // table's own.
+    enum class RowViews { made, reused, plain } rowViews = RowViews::made;
+    QString text = QStringLiteral("Row %1");
 
     int numberOfRows(KitTableView *) override { return rows; }
     QWidget *viewFor(KitTableView *table, int, int row) override
@@ -37,12 +41,21 @@ public:
             KitTableView::setIdentifier(label, QStringLiteral("label"));
             ++cellsMade;
         }
-        label->setText(QStringLiteral("Row %1").arg(row));
+        label->setText(text.arg(row));
         return label;
     }
     KitRowView *rowViewForRow(KitTableView *table, int row) override
     {
-        return new TableRowView(row, table, selectedColor, mouseoverColor, defaultColor);
+        if (rowViews == RowViews::plain)
+            return nullptr;
+        if (rowViews == RowViews::reused) {
+            if (KitRowView *waiting = table->makeRowView(QStringLiteral("row")))
+                return waiting;
+        }
+        auto *made = new TableRowView(row, table, selectedColor, mouseoverColor, defaultColor);
+        if (rowViews == RowViews::reused)
+            KitTableView::setIdentifier(made, QStringLiteral("row"));
+        return made;
     }
     std::optional<double> heightOfRow(KitTableView *, int row) override
     {
