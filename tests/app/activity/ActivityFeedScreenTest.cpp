@@ -353,14 +353,16 @@ TEST_F(ActivityFeedScreenTest, AChoiceDuringThePauseAppliesTheTextNowAndThePendi
     ASSERT_TRUE(settled());
     // 0.2 s after the edit the pending text comes, with the kinds now chosen:
     // a reload of the same mode.
+    // The reload starts as the clock reaches it; its answer may land in the
+    // events that follow, so the state is read before they run.
     for (int step = 0; step < 9; ++step) {
         clock.advance(10ms);
+        EXPECT_FALSE(list()->isLoading()) << "not before 0.2 s";
         QCoreApplication::processEvents();
     }
-    EXPECT_FALSE(list()->isLoading()) << "not before 0.2 s";
     clock.advance(10ms);
-    QCoreApplication::processEvents();
     EXPECT_TRUE(list()->isLoading());
+    QCoreApplication::processEvents();
     EXPECT_EQ(described(list()->mode()), "search 'xy' [attachment]");
     ASSERT_TRUE(settled());
 }
