@@ -32,13 +32,24 @@ public:
     ElidedLabel *previewLabel() const { return m_previewLabel; }
     DesignableView *highlightView() const { return m_highlightView; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
+    static constexpr int highlightWidth = 4;
+    static constexpr int textsTop = 10;
+
+    void placeChildren();
+    void measureTimestamp();
+
     const LibraryStores &m_stores;
     std::optional<ContactNote> m_note;
     ElidedLabel *m_nameLabel = nullptr;
     ElidedLabel *m_timestampLabel = nullptr;
     ElidedLabel *m_previewLabel = nullptr;
     DesignableView *m_highlightView = nullptr;
+    int m_timestampWidth = 2;
 };
 
 } // namespace orvanta

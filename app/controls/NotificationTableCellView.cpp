@@ -55,10 +55,12 @@ void NotificationTableCellView::configure(const Activity &activity, bool timeAgo
     m_contact.reset();
     // The recipient and the sentence as given, until the contact is known.
     avatarImageView()->setImage(QPixmap());
-    apply(Contact(), recipient, activity, timeAgo);
-    lookUpReader(recipient, [this, recipient, activity, timeAgo](const Contact &contact) {
+    // The time is the activity's: set once, not again when the contact comes.
+    setTimestamp(activity, timeAgo);
+    apply(Contact(), recipient, activity);
+    lookUpReader(recipient, [this, recipient, activity](const Contact &contact) {
         m_contact = contact;
-        apply(contact, recipient, activity, timeAgo);
+        apply(contact, recipient, activity);
     });
 }
 
@@ -99,14 +101,12 @@ void NotificationTableCellView::configureAnonymous(const Activity &activity, boo
     setTimestamp(activity, timeAgo);
 }
 
-void NotificationTableCellView::apply(
-    const Contact &contact, const QString &recipient, const Activity &activity, bool timeAgo)
+void NotificationTableCellView::apply(const Contact &contact, const QString &recipient, const Activity &activity)
 {
     avatarImageView()->setImageUrl(contact.photoUrl);
     const bool named = contact.fullName && !contact.fullName->isEmpty();
     nameLabel()->setFullText(named ? *contact.fullName : recipient);
     nameLabel()->clearHighlight();
-    setTimestamp(activity, timeAgo);
 
     QString verb = QStringLiteral("read");
     QString object = QStringLiteral("your message");

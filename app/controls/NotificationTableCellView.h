@@ -41,7 +41,7 @@ public:
     const std::optional<Contact> &contact() const { return m_contact; }
 
 private:
-    void apply(const Contact &contact, const QString &recipient, const Activity &activity, bool timeAgo);
+    void apply(const Contact &contact, const QString &recipient, const Activity &activity);
     void setTimestamp(const Activity &activity, bool timeAgo);
 
     std::optional<Activity> m_activity;

@@ -8,10 +8,12 @@
 #include "kit/NamedImage.h"
 #include "state/AppGlobals.h"
 
-#include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
-#include <QVBoxLayout>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 namespace orvanta {
 
@@ -34,21 +36,47 @@ TrackingRowView::TrackingRowView(ContactStore &contacts, const QString &placehol
     QPalette gray = m_timestamp->palette();
     gray.setColor(QPalette::WindowText, ColorPalette::gray());
     m_timestamp->setPalette(gray);
+}
 
-    auto *texts = new QVBoxLayout;
-    texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(1);
-    texts->addStretch();
-    texts->addWidget(m_upper);
-    texts->addWidget(m_lower);
-    texts->addStretch();
+void TrackingRowView::placeChildren()
+{
+    // Placed by hand from the row's size, as the nested box layouts did but
+    // in one pass: those ran again at every configure, the time's width
+    // changing with its text. The picture and the time centred, the two
+    // lines centred between them.
+    const int rowWidth = width();
+    const int rowHeight = height();
+    const QSize timeHint = m_timestamp->sizeHint();
+    const int timeWidth = std::max(0, std::min(timeHint.width(), rowWidth - 2 * sideMargin - avatarSize - 2 * spacing));
+    const int timeHeight = std::min(timeHint.height(), rowHeight);
+    m_avatar->setGeometry(sideMargin, (rowHeight - avatarSize) / 2, avatarSize, avatarSize);
+    const int textsLeft = sideMargin + avatarSize + spacing;
+    const int textsRight = rowWidth - sideMargin - timeWidth - spacing;
+    m_timestamp->setGeometry(textsRight + spacing, (rowHeight - timeHeight) / 2, timeWidth, timeHeight);
+    const int upperHeight = m_upper->sizeHint().height();
+    const int lowerHeight = m_lower->sizeHint().height();
+    const int top = std::max(0, (rowHeight - upperHeight - lineSpacing - lowerHeight) / 2);
+    const int textsWidth = std::max(0, textsRight - textsLeft);
+    m_upper->setGeometry(textsLeft, top, textsWidth, upperHeight);
+    m_lower->setGeometry(textsLeft, top + upperHeight + lineSpacing, textsWidth, lowerHeight);
+}
 
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 0, 12, 0);
-    row->setSpacing(10);
-    row->addWidget(m_avatar, 0, Qt::AlignVCenter);
-    row->addLayout(texts, 1);
-    row->addWidget(m_timestamp, 0, Qt::AlignVCenter);
+void TrackingRowView::resizeEvent(QResizeEvent *event)
+{
+    KitCellView::resizeEvent(event);
+    placeChildren();
+}
+
+bool TrackingRowView::event(QEvent *event)
+{
+    const bool handled = KitCellView::event(event);
+    // A child's new size hint: the time's text or a font changed.
+    // A hidden row is told nothing of its children's hints, so it is placed
+    // again when shown.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::LayoutRequest || type == QEvent::FontChange || type == QEvent::Show)
+        placeChildren();
+    return handled;
 }
 
 void TrackingRowView::lookUpReader(const QString &recipient, std::function<void(const Contact &)> found)

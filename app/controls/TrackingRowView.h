@@ -39,7 +39,16 @@ protected:
     // contact on the main thread unless the row is configured again first.
     void lookUpReader(const QString &recipient, std::function<void(const Contact &)> found);
 
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+
 private:
+    static constexpr int sideMargin = 12;
+    static constexpr int spacing = 10;
+    static constexpr int lineSpacing = 1;
+
+    void placeChildren();
+
     ContactStore &m_contacts;
     ImageView *m_avatar;
     ElidedLabel *m_upper;

@@ -376,15 +376,18 @@ void ThreadTableCellView::layoutContent()
         m_trackLabel->setGeometry(iconSize + 3, 0, labelWidth, rowSubjectHeight);
         marks -= trackWidth + gap;
     }
-    if (!m_attachmentIcon->isHidden()) {
-        m_attachmentIcon->setGeometry(marks - iconSize, iconTop, iconSize, iconSize);
+    // Hidden parts are placed too: a child never placed is sized to its
+    // hint (its text shaped) each time it is shown.
+    m_attachmentIcon->setGeometry(marks - iconSize, iconTop, iconSize, iconSize);
+    if (!m_attachmentIcon->isHidden())
         marks -= iconSize + gap;
-    }
     int subjectLeft = left;
     if (!m_messageCountLabel->isHidden() && !m_messageCountLabel->text().isEmpty()) {
         const int countWidth = m_messageCountLabel->fontMetrics().horizontalAdvance(m_messageCountLabel->text()) + 2;
         m_messageCountLabel->setGeometry(left, subjectTop, countWidth, rowSubjectHeight);
         subjectLeft += countWidth;
+    } else {
+        m_messageCountLabel->setGeometry(left, subjectTop, 0, rowSubjectHeight);
     }
     m_subjectLabel->setGeometry(subjectLeft, subjectTop, std::max(0, marks - subjectLeft), rowSubjectHeight);
 

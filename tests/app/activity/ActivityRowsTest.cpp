@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
@@ -39,6 +40,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace orvanta::test {
 
@@ -258,6 +260,68 @@ TEST_F(ActivityRowsTest, AReusedRowKeepsItsLaterConfigurationOverAnEarlierLookup
     EXPECT_FALSE(row.contact());
     EXPECT_EQ(marked(row.nameLabel()), "Your message [Plans]");
     EXPECT_EQ(marked(row.notificationLabel()), "was read");
+}
+
+// The rows place their parts themselves: a reused row shown again with other
+// activities, at another width, in another font and while hidden paints what
+// a new row does once its lookups have answered.
+TEST_F(ActivityRowsTest, AReusedRowPaintsWhatAFreshRowDoes)
+{
+    using T = ActivityType;
+    const auto dated = [](Activity activity) {
+        activity.date = QDateTime(QDate(2019, 3, 4), QTime(15, 30), Qt::UTC);
+        return activity;
+    };
+    QFont larger = QApplication::font();
+    larger.setPixelSize(17);
+    larger.setLetterSpacing(QFont::PercentageSpacing, 130);
+    const struct {
+        const char *step;
+        Activity shown;
+        bool timeAgo;
+        QSize size;
+        std::optional<QFont> font;
+        bool hidden;
+    } steps[] = {
+        { "unnamed, an age", activityOf(T::read, "someone", "Plans"), true, QSize(320, 56), std::nullopt, false },
+        { "named, a short stamp", dated(activityOf(T::link, "lee@x.org", "Plans", "https://a.invalid/a/long/path")),
+            false, QSize(320, 56), std::nullopt, false },
+        { "narrower", dated(activityOf(T::attachment, "lee@x.org", {}, {}, "plan.pdf")), false, QSize(200, 56),
+            std::nullopt, false },
+        { "configured while hidden", activityOf(T::read, "someone", "Plans"), true, QSize(260, 56), std::nullopt,
+            true },
+        { "another font", dated(activityOf(T::read, "lee@x.org", "Plans")), false, QSize(320, 56), larger, false },
+    };
+    NotificationTableCellView reused(stores->contactStore());
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        if (step.font)
+            reused.setFont(*step.font);
+        reused.resize(step.size);
+        reused.prepareForReuse();
+        if (step.hidden)
+            reused.hide();
+        show(reused, step.shown, step.timeAgo);
+        reused.show();
+        ElidedLabel::forgetKeptWork();
+        NotificationTableCellView fresh(stores->contactStore());
+        if (step.font)
+            fresh.setFont(*step.font);
+        fresh.resize(step.size);
+        show(fresh, step.shown, step.timeAgo);
+        fresh.show();
+        // The pictures come from the service in their own time.
+        EXPECT_TRUE(waitFor([&] {
+            QCoreApplication::processEvents();
+            return reused.grab().toImage() == fresh.grab().toImage();
+        }));
+        EXPECT_EQ(reused.timestampLabel()->geometry(), fresh.timestampLabel()->geometry());
+        EXPECT_EQ(reused.notificationLabel()->text(), fresh.notificationLabel()->text());
+    }
+    // The time whole at the right, the lines between it and the picture.
+    EXPECT_EQ(reused.timestampLabel()->geometry().right(), reused.width() - 12 - 1);
+    EXPECT_LE(reused.nameLabel()->geometry().right(), reused.timestampLabel()->geometry().left());
+    EXPECT_GE(reused.nameLabel()->geometry().left(), reused.avatarImageView()->geometry().right());
 }
 
 TEST_F(ActivityRowsTest, LongTextsAreCutWithTheirColour)

@@ -29,6 +29,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <optional>
+
 namespace orvanta::test {
 namespace {
 
@@ -238,6 +240,72 @@ TEST_F(NoteRowsTest, ThePreviewIsTheBodysTextOnOneLineWithItsEntitiesDecoded)
         EXPECT_EQ(preview.previewLabel()->fullText(), QString::fromUtf8(c.shown));
     }
     EXPECT_EQ(preview.highlightView()->backgroundColor(), QColor(QStringLiteral("#4EB6D2")));
+}
+
+// The preview places its texts itself: a reused preview shown again with other
+// notes, at another width, in another font and while hidden paints what a new
+// one does.
+TEST_F(NoteRowsTest, AReusedPreviewPaintsWhatAFreshOneDoes)
+{
+    const auto dated = [](ContactNote shown, const QDateTime &created) {
+        shown.created = created;
+        return shown;
+    };
+    QFont larger = QApplication::font();
+    larger.setPixelSize(17);
+    larger.setLetterSpacing(QFont::PercentageSpacing, 130);
+    const struct {
+        const char *step;
+        ContactNote shown;
+        QSize size;
+        std::optional<QFont> font;
+        bool hidden;
+    } steps[] = {
+        { "first", note("n1", "<p>Call back</p>"), QSize(300, 80), std::nullopt, false },
+        { "another author and an older date",
+            dated(note("n2", "<p>Prefers calls before ten &amp; the Danish translation, renewal in March</p>",
+                      "member-iris", teamId),
+                QDateTime(QDate(2019, 3, 4), QTime(15, 30), Qt::UTC)),
+            QSize(300, 80), std::nullopt, false },
+        { "narrower", note("n1", "<p>Call back</p>"), QSize(180, 80), std::nullopt, false },
+        { "configured while hidden",
+            dated(note("n3", "<p>Sent the plan</p>"), QDateTime(QDate(2025, 12, 24), QTime(8, 0), Qt::UTC)),
+            QSize(260, 80), std::nullopt, true },
+        { "another font",
+            dated(note("n2", "<p>Prefers calls before ten</p>", "member-iris", teamId),
+                QDateTime(QDate(2019, 3, 4), QTime(15, 30), Qt::UTC)),
+            QSize(300, 80), larger, false },
+    };
+    NotePreviewTableCellView reused(*stores);
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        if (step.font)
+            reused.setFont(*step.font);
+        reused.resize(step.size);
+        reused.prepareForReuse();
+        if (step.hidden)
+            reused.hide();
+        reused.configure(step.shown);
+        reused.show();
+        QCoreApplication::processEvents();
+        // Fresh: nothing other rows cut or laid out is kept for it.
+        ElidedLabel::forgetKeptWork();
+        NotePreviewTableCellView fresh(*stores);
+        if (step.font)
+            fresh.setFont(*step.font);
+        fresh.resize(step.size);
+        fresh.configure(step.shown);
+        fresh.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(reused.timestampLabel()->text(), fresh.timestampLabel()->text());
+        EXPECT_EQ(reused.nameLabel()->text(), fresh.nameLabel()->text());
+        EXPECT_EQ(reused.nameLabel()->geometry(), fresh.nameLabel()->geometry());
+        EXPECT_TRUE(reused.grab().toImage() == fresh.grab().toImage());
+    }
+    // The date stands whole at the right, the author's line beside it.
+    EXPECT_EQ(reused.timestampLabel()->text(), reused.timestampLabel()->fullText());
+    EXPECT_LE(reused.nameLabel()->geometry().right(), reused.timestampLabel()->geometry().left());
+    EXPECT_EQ(reused.timestampLabel()->geometry().right(), reused.width() - 12 - 1);
 }
 
 TEST_F(NoteRowsTest, TheBodysHeightAndFiftyReachTheListBeforeTheContainer)
