@@ -39,8 +39,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFont>
 #include <QImage>
 #include <QJsonArray>
 #include <QLabel>
@@ -48,6 +50,7 @@
 
 #include <climits>
 #include <functional>
+#include <optional>
 
 namespace orvanta::test {
 namespace {
@@ -727,6 +730,52 @@ TEST_F(ThreadRowTest, ARowConfiguredAgainInOneTurnPaintsAsAFreshRowOfItsLastItem
         EXPECT_EQ(reused->grab().toImage(), fresh->grab().toImage());
         rows.pop_back();
     }
+}
+
+// A reused row's count and marks, shown and hidden again, at another width and
+// in another font, paint what a fresh row of the same thread does.
+TEST_F(ThreadRowTest, AReusedRowsCountAndMarksPaintAsAFreshRows)
+{
+    const QJsonObject attached { { "attachments",
+        QJsonArray { QJsonObject { { "id", "x1" }, { "filename", "plan.pdf" }, { "mime", "application/pdf" } } } } };
+    const RowItem many = rowItem(rowThread(
+        { rowMessage(rowCy, { rowBo }, {}, attached), rowMessage(rowBo, { rowCy }), rowMessage(rowCy, { rowAnn }) },
+        { { "id", "t3" }, { "subject", "Many" } }));
+    const RowItem single = rowItem(rowThread({ rowMessage(rowCy, { rowAnn }) }, { { "subject", "One" } }));
+    const QFont before = QApplication::font();
+    QFont larger = before;
+    larger.setPixelSize(17);
+    const struct {
+        const char *name;
+        const RowItem *item;
+        int width;
+        std::optional<QFont> font;
+    } steps[] = {
+        { "a count and a file", &many, 480, std::nullopt },
+        { "neither", &single, 480, std::nullopt },
+        { "both again, narrower", &many, 360, std::nullopt },
+        { "neither, in another font", &single, 360, larger },
+        { "both, in another font", &many, 420, larger },
+    };
+    ThreadTableCellView *reused = row();
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.font)
+            QApplication::setFont(*step.font);
+        reused->prepareForReuse();
+        reused->configure(*step.item, true, rowInbox());
+        reused->resize(step.width, reused->height());
+        ThreadTableCellView *fresh = row();
+        fresh->resize(step.width, fresh->height());
+        fresh->configure(*step.item, true, rowInbox());
+        ASSERT_TRUE(settled());
+        run(1s);
+        EXPECT_EQ(reused->messageCountLabel()->isHidden(), step.item == &single);
+        EXPECT_EQ(reused->attachmentIcon()->isHidden(), step.item == &single);
+        EXPECT_EQ(reused->grab().toImage(), fresh->grab().toImage());
+        rows.pop_back();
+    }
+    QApplication::setFont(before);
 }
 
 TEST_F(ThreadRowTest, HostileMailIsShownAsCutPlainText)
