@@ -91,8 +91,8 @@ void NotePreviewTableCellView::configure(const ContactNote &note)
     if (date != m_timestampLabel->fullText()) {
         m_timestampLabel->setFullText(date);
         measureTimestamp();
-        placeChildren();
     }
+    placeChildren();
 }
 
 void NotePreviewTableCellView::prepareForReuse()

@@ -130,6 +130,7 @@ void NotificationTableCellView::setTimestamp(const Activity &activity, bool time
 {
     timestampLabel()->setText(timeAgo ? timeAgoString(activity.date) : toTimeStampString(activity.date));
     timestampLabel()->setToolTip(toFullTimeStampString(activity.date));
+    placeChildren();
 }
 
 void NotificationTableCellView::prepareForReuse()

@@ -39,6 +39,10 @@ protected:
     // contact on the main thread unless the row is configured again first.
     void lookUpReader(const QString &recipient, std::function<void(const Contact &)> found);
 
+    // Places the parts from the row's size; at once after the time's text
+    // changes, rather than when the posted layout request comes.
+    void placeChildren();
+
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
 
@@ -46,8 +50,6 @@ private:
     static constexpr int sideMargin = 12;
     static constexpr int spacing = 10;
     static constexpr int lineSpacing = 1;
-
-    void placeChildren();
 
     ContactStore &m_contacts;
     ImageView *m_avatar;
