@@ -174,19 +174,8 @@ void ComposeDraftView::takeLinkPreviewRequests(MessageWebView *view)
 {
     if (!view || view != m_bridge->editor())
         return;
-    const QJsonValue requests = view->lastStateJson().value(QLatin1String("linkPreviews"));
-    if (!requests.isArray())
-        return;
-    for (const QJsonValue &request : requests.toArray()) {
-        const QString url = request.toObject().value(QLatin1String("url")).toString();
-        const QString id = request.toObject().value(QLatin1String("id")).toString();
-        // The page's block id, or nothing: no other element gets filled.
-        if (url.isEmpty() || !isBodyObjectId(id))
-            continue;
-        const std::shared_ptr<HTMLTemplate> preview = HTMLTemplate::make(url);
-        preview->id = id;
-        fetchLinkPreview(view, preview, url, {});
-    }
+    for (const LinkPreviewRequest &request : linkPreviewRequests(view->lastStateJson()))
+        fetchLinkPreview(view, request.preview, request.url, {});
 }
 
 void ComposeDraftView::fetchLinkPreview(MessageWebView *webView, const std::shared_ptr<HTMLTemplate> &preview,

@@ -1,6 +1,10 @@
 #include "controls/BodyFragments.h"
 
+#include "Templates/HTMLTemplate.h"
+
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QMimeType>
@@ -64,6 +68,25 @@ QList<QUrl> droppedLocalFiles(const QMimeData *data)
             files.append(url);
     }
     return files;
+}
+
+QList<LinkPreviewRequest> linkPreviewRequests(const QJsonObject &pageState)
+{
+    QList<LinkPreviewRequest> found;
+    const QJsonValue requests = pageState.value(QLatin1String("linkPreviews"));
+    if (!requests.isArray())
+        return found;
+    for (const QJsonValue &request : requests.toArray()) {
+        const QString url = request.toObject().value(QLatin1String("url")).toString();
+        const QString id = request.toObject().value(QLatin1String("id")).toString();
+        // The page's block id, or nothing: no other element gets filled.
+        if (url.isEmpty() || !isBodyObjectId(id))
+            continue;
+        const std::shared_ptr<HTMLTemplate> preview = HTMLTemplate::make(url);
+        preview->id = id;
+        found.append({ preview, url });
+    }
+    return found;
 }
 
 } // namespace orvanta

@@ -5,9 +5,14 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
+
+class QJsonObject;
 class QMimeData;
 
 namespace orvanta {
+
+class HTMLTemplate;
 
 // What the body editors (the composer, the template editor) write into and
 // read from their pages alike.
@@ -31,5 +36,16 @@ bool isBodyObjectId(const QString &id);
 
 // The local files a drop carries, in its order, folders left out.
 QList<QUrl> droppedLocalFiles(const QMimeData *data);
+
+// A link preview a Return in the page asked for: a fresh preview record that
+// holds the block id to fill, and the address to fetch.
+struct LinkPreviewRequest {
+    std::shared_ptr<HTMLTemplate> preview;
+    QString url;
+};
+
+// The link previews a page's state reports, in its order: a request without
+// an address or for any element but a block of ours is dropped.
+QList<LinkPreviewRequest> linkPreviewRequests(const QJsonObject &pageState);
 
 } // namespace orvanta

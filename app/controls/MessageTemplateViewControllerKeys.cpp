@@ -277,19 +277,8 @@ void MessageTemplateViewController::decidePolicyForNewWindowAction(MessageWebVie
 
 void MessageTemplateViewController::takeLinkPreviewRequests(MessageWebView *view)
 {
-    const QJsonValue requests = view->lastStateJson().value(QLatin1String("linkPreviews"));
-    if (!requests.isArray())
-        return;
-    for (const QJsonValue &request : requests.toArray()) {
-        const QString url = request.toObject().value(QLatin1String("url")).toString();
-        const QString id = request.toObject().value(QLatin1String("id")).toString();
-        // The page's block id, or nothing: no other element gets filled.
-        if (url.isEmpty() || !isBodyObjectId(id))
-            continue;
-        const std::shared_ptr<HTMLTemplate> preview = HTMLTemplate::make(url);
-        preview->id = id;
-        fetchLinkPreview(view, preview, url, {});
-    }
+    for (const LinkPreviewRequest &request : linkPreviewRequests(view->lastStateJson()))
+        fetchLinkPreview(view, request.preview, request.url, {});
 }
 
 bool MessageTemplateViewController::handlePaste()
