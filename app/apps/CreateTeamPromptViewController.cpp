@@ -4,15 +4,13 @@
 #include "controls/ColorPalette.h"
 #include "controls/DesignableView.h"
 #include "controls/HexColor.h"
+#include "controls/PromptPopover.h"
 #include "controls/ViewFades.h"
-#include "kit/PopoverOwner.h"
-#include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
 #include "state/AppGlobals.h"
 #include "state/LibraryStores.h"
 #include "state/StateStore.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,43 +24,15 @@ namespace {
 
 const QString defaultTeamsHelpUrl = QStringLiteral("https://help.orvanta.invalid/teams");
 
-std::function<QWidget *()> &mainWindowProvider()
+PromptPopover &createTeamPrompt()
 {
-    static std::function<QWidget *()> provider;
-    return provider;
-}
-
-std::function<void()> &onboardingOpener()
-{
-    static std::function<void()> opener;
-    return opener;
-}
-
-QPointer<PopoverWindowController> &heldPopover()
-{
-    static QPointer<PopoverWindowController> popover;
-    return popover;
+    static PromptPopover held;
+    return held;
 }
 
 QColor buttonGreen()
 {
     return colorWithRgba(u"#47E4C2");
-}
-
-QLabel *plainLabel(const QString &text, int pixelSize, QFont::Weight weight, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    label->setFont(font);
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, color);
-    label->setPalette(colors);
-    return label;
 }
 
 // The green button of each step that moves it on.
@@ -89,7 +59,7 @@ Button *plainButton(const QString &title, const QString &name, const QColor &col
 
 QLabel *errorLabel(const QString &name, QWidget *parent)
 {
-    QLabel *label = plainLabel(QString(), 13, QFont::Normal, ColorPalette::red(), parent);
+    QLabel *label = promptLabel(QString(), 13, QFont::Normal, ColorPalette::red(), parent);
     label->setObjectName(name);
     label->hide();
     return label;
@@ -136,20 +106,17 @@ CreateTeamPromptViewController::~CreateTeamPromptViewController()
 
 void CreateTeamPromptViewController::setMainWindowProvider(std::function<QWidget *()> provider)
 {
-    mainWindowProvider() = std::move(provider);
+    createTeamPrompt().setMainWindowProvider(std::move(provider));
 }
 
 void CreateTeamPromptViewController::setOnboardingOpener(std::function<void()> opener)
 {
-    onboardingOpener() = std::move(opener);
+    createTeamPrompt().setOnboardingOpener(std::move(opener));
 }
 
 PopoverWindowController *CreateTeamPromptViewController::popover()
 {
-    QPointer<PopoverWindowController> &held = heldPopover();
-    if (!held)
-        held = new PopoverWindowController(false, false, 2.0, PopoverOwner::parentFor(qApp));
-    return held;
+    return createTeamPrompt().popover();
 }
 
 QString CreateTeamPromptViewController::teamsHelpUrl()
@@ -164,20 +131,15 @@ void CreateTeamPromptViewController::show(const LibraryStores &stores)
 {
     if (stores.stateStore().inOnboarding())
         return;
-    QWidget *main = mainWindowProvider() ? mainWindowProvider()() : nullptr;
+    QWidget *main = createTeamPrompt().mainWindow();
     if (!main)
         return;
     auto *controller = new CreateTeamPromptViewController(stores);
-    QPointer<PopoverWindowController> &held = heldPopover();
-    delete held.data();
-    // A click outside leaves it open.
-    held = new PopoverWindowController(controller, false, 0.0, false, PopoverOwner::parentFor(qApp));
+    PopoverWindowController *held = createTeamPrompt().hold(controller, PromptPopover::Before::deleted);
     controller->view();
     controller->m_mainWindow = main;
     main->installEventFilter(controller);
-    held->show(main, std::nullopt, width, height);
-    if (held->window())
-        held->window()->raise();
+    createTeamPrompt().showOver(main, width, height);
     held->makeKey();
 }
 
@@ -210,9 +172,9 @@ QWidget *CreateTeamPromptViewController::loadView()
         bandColumn->setContentsMargins(60, 48, 60, 28);
         bandColumn->setSpacing(14);
         bandColumn->addWidget(
-            plainLabel(QStringLiteral("Work better together"), 30, QFont::DemiBold, ColorPalette::white(), band));
-        bandColumn->addWidget(plainLabel(QStringLiteral("Create a team to share contacts and templates with your "
-                                                        "colleagues and see how your team's mail is doing."),
+            promptLabel(QStringLiteral("Work better together"), 30, QFont::DemiBold, ColorPalette::white(), band));
+        bandColumn->addWidget(promptLabel(QStringLiteral("Create a team to share contacts and templates with your "
+                                                         "colleagues and see how your team's mail is doing."),
             15, QFont::Normal, ColorPalette::white(), band));
         m_learnMoreButton
             = plainButton(QStringLiteral("Learn more"), QStringLiteral("learnMoreButton"), ColorPalette::white(), band);
@@ -232,9 +194,9 @@ QWidget *CreateTeamPromptViewController::loadView()
         auto *column = new QVBoxLayout(m_teamNameView);
         column->setContentsMargins(160, 70, 160, 20);
         column->setSpacing(16);
-        column->addWidget(plainLabel(
+        column->addWidget(promptLabel(
             QStringLiteral("Name your team"), 26, QFont::DemiBold, ColorPalette::darkGray(), m_teamNameView));
-        column->addWidget(plainLabel(QStringLiteral("You can change the name later in Preferences > Team."), 14,
+        column->addWidget(promptLabel(QStringLiteral("You can change the name later in Preferences > Team."), 14,
             QFont::Normal, ColorPalette::gray(), m_teamNameView));
         column->addSpacing(12);
         m_teamNameTextField = lineEdit(QStringLiteral("Team name"), m_teamNameView);
@@ -256,10 +218,10 @@ QWidget *CreateTeamPromptViewController::loadView()
         auto *column = new QVBoxLayout(m_inviteMembersView);
         column->setContentsMargins(100, 50, 100, 20);
         column->setSpacing(12);
-        column->addWidget(plainLabel(QStringLiteral("Invite your colleagues"), 26, QFont::DemiBold,
+        column->addWidget(promptLabel(QStringLiteral("Invite your colleagues"), 26, QFont::DemiBold,
             ColorPalette::darkGray(), m_inviteMembersView));
-        column->addWidget(plainLabel(QStringLiteral("Type their e-mail addresses; they get an invitation to join."), 14,
-            QFont::Normal, ColorPalette::gray(), m_inviteMembersView));
+        column->addWidget(promptLabel(QStringLiteral("Type their e-mail addresses; they get an invitation to join."),
+            14, QFont::Normal, ColorPalette::gray(), m_inviteMembersView));
         m_tableView = new KitTableView(m_inviteMembersView);
         m_tableView->setObjectName(QStringLiteral("inviteTableView"));
         m_tableView->setFrameShape(QFrame::NoFrame);
@@ -294,13 +256,13 @@ QWidget *CreateTeamPromptViewController::loadView()
         auto *column = new QVBoxLayout(m_confirmationView);
         column->setContentsMargins(100, 90, 100, 40);
         column->setSpacing(16);
-        column->addWidget(plainLabel(QStringLiteral("\u2713"), 56, QFont::Bold, buttonGreen(), m_confirmationView));
-        column->addWidget(plainLabel(
+        column->addWidget(promptLabel(QStringLiteral("\u2713"), 56, QFont::Bold, buttonGreen(), m_confirmationView));
+        column->addWidget(promptLabel(
             QStringLiteral("Your team is ready!"), 26, QFont::DemiBold, ColorPalette::darkGray(), m_confirmationView));
         column->addStretch(1);
         m_confirmationFooterLabel
-            = plainLabel(QStringLiteral("Your colleagues get an e-mail to join. You can invite more in Preferences > "
-                                        "Team."),
+            = promptLabel(QStringLiteral("Your colleagues get an e-mail to join. You can invite more in Preferences > "
+                                         "Team."),
                 14, QFont::Normal, ColorPalette::gray(), m_confirmationView);
         m_confirmationFooterLabel->setObjectName(QStringLiteral("confirmationFooterLabel"));
         column->addWidget(m_confirmationFooterLabel);
@@ -353,10 +315,9 @@ void CreateTeamPromptViewController::viewWillDisappear()
 
 void CreateTeamPromptViewController::dismiss()
 {
-    if (PopoverWindowController *held = heldPopover())
-        held->close();
+    createTeamPrompt().close();
     // Whether the onboarding shows is its own decision.
-    app::delay(onboardingDelaySeconds, [opener = onboardingOpener()] {
+    app::delay(onboardingDelaySeconds, [opener = createTeamPrompt().onboardingOpener()] {
         if (opener)
             opener();
     });

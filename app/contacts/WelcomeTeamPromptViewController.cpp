@@ -5,12 +5,11 @@
 #include "controls/ColorPalette.h"
 #include "controls/HexColor.h"
 #include "controls/ImageView.h"
+#include "controls/PromptPopover.h"
 #include "controls/TableRowView.h"
 #include "controls/TableView.h"
 #include "controls/ViewFades.h"
 #include "kit/NamedImage.h"
-#include "kit/PopoverOwner.h"
-#include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
 #include "state/LibraryStores.h"
 #include "state/StateStore.h"
@@ -25,7 +24,6 @@
 #include "User/Session/UserStore.h"
 #include "User/User.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -36,22 +34,10 @@ namespace {
 
 const QString rowIdentifier = QStringLiteral("contacts");
 
-std::function<QWidget *()> &mainWindowProvider()
+PromptPopover &welcomePrompt()
 {
-    static std::function<QWidget *()> provider;
-    return provider;
-}
-
-std::function<void()> &onboardingOpener()
-{
-    static std::function<void()> opener;
-    return opener;
-}
-
-QPointer<PopoverWindowController> &heldPopover()
-{
-    static QPointer<PopoverWindowController> popover;
-    return popover;
+    static PromptPopover held;
+    return held;
 }
 
 // The one row: a check image and what it offers.
@@ -104,20 +90,17 @@ WelcomeTeamPromptViewController::~WelcomeTeamPromptViewController()
 
 void WelcomeTeamPromptViewController::setMainWindowProvider(std::function<QWidget *()> provider)
 {
-    mainWindowProvider() = std::move(provider);
+    welcomePrompt().setMainWindowProvider(std::move(provider));
 }
 
 void WelcomeTeamPromptViewController::setOnboardingOpener(std::function<void()> opener)
 {
-    onboardingOpener() = std::move(opener);
+    welcomePrompt().setOnboardingOpener(std::move(opener));
 }
 
 PopoverWindowController *WelcomeTeamPromptViewController::popover()
 {
-    QPointer<PopoverWindowController> &held = heldPopover();
-    if (!held)
-        held = new PopoverWindowController(false, false, 2.0, PopoverOwner::parentFor(qApp));
-    return held;
+    return welcomePrompt().popover();
 }
 
 QString WelcomeTeamPromptViewController::groupName(const QString &firstName, const QDate &today)
@@ -127,18 +110,14 @@ QString WelcomeTeamPromptViewController::groupName(const QString &firstName, con
 
 void WelcomeTeamPromptViewController::show(const LibraryStores &stores)
 {
-    QWidget *main = mainWindowProvider() ? mainWindowProvider()() : nullptr;
+    QWidget *main = welcomePrompt().mainWindow();
     if (!main)
         return;
     stores.stateStore().emit(StateStoreAction(StateStoreAction::ToggleOverlay { true }));
     auto *controller = new WelcomeTeamPromptViewController(stores);
-    QPointer<PopoverWindowController> &held = heldPopover();
-    delete held.data();
-    held = new PopoverWindowController(controller, false, 0.0, false, PopoverOwner::parentFor(qApp));
+    PopoverWindowController *held = welcomePrompt().hold(controller, PromptPopover::Before::deleted);
     QWidget *content = controller->view();
-    held->show(main, std::nullopt, width, height);
-    if (held->window())
-        held->window()->raise();
+    welcomePrompt().showOver(main, width, height);
     held->makeKey();
     fadeIn(content, fadeInSeconds);
 }
@@ -163,18 +142,7 @@ QWidget *WelcomeTeamPromptViewController::loadView()
     column->addWidget(m_imageView, 0, Qt::AlignHCenter);
 
     const auto label = [root](const QString &text, int pixelSize, QFont::Weight weight, const QColor &color) {
-        auto *made = new QLabel(text, root);
-        made->setTextFormat(Qt::PlainText);
-        made->setAlignment(Qt::AlignCenter);
-        made->setWordWrap(true);
-        QFont font = made->font();
-        font.setPixelSize(pixelSize);
-        font.setWeight(weight);
-        made->setFont(font);
-        QPalette colors = made->palette();
-        colors.setColor(QPalette::WindowText, color);
-        made->setPalette(colors);
-        return made;
+        return promptLabel(text, pixelSize, weight, color, root);
     };
     column->addWidget(label(QStringLiteral("Welcome"), 26, QFont::DemiBold, ColorPalette::darkGray()));
     m_teamNameLabel = label(QStringLiteral("to your Team!"), 20, QFont::Normal, ColorPalette::darkGray());
@@ -184,25 +152,14 @@ QWidget *WelcomeTeamPromptViewController::loadView()
         QFont::Normal, ColorPalette::gray()));
 
     m_tableView = new TableView(root);
-    m_tableView->setObjectName(QStringLiteral("welcomeTeamTable"));
-    m_tableView->setFrameShape(QFrame::NoFrame);
-    m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_tableView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_tableView->setRowHeight(50);
-    m_tableView->setFixedHeight(52);
-    m_tableView->addColumn(rowIdentifier, width - 60);
-    m_tableView->registerCell(rowIdentifier, [] { return new ShareRow; });
+    setUpCheckRowsTable(
+        m_tableView, QStringLiteral("welcomeTeamTable"), 50, rowIdentifier, width - 60, [] { return new ShareRow; });
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
     column->addWidget(m_tableView);
     column->addStretch(1);
 
-    m_doneButton = new Button(QStringLiteral("Done"), root);
-    m_doneButton->setObjectName(QStringLiteral("doneButton"));
-    m_doneButton->setFixedSize(160, 36);
-    m_doneButton->setBackgroundColor(colorWithRgba(u"#006090"));
-    m_doneButton->setTitleTextColor(ColorPalette::white());
-    m_doneButton->setCornerRadius(3);
+    m_doneButton = promptDoneButton(colorWithRgba(u"#006090"), root);
     QObject::connect(m_doneButton, &QPushButton::clicked, this, [this] { doneButtonPressed(); });
     column->addWidget(m_doneButton, 0, Qt::AlignHCenter);
     return root;
@@ -289,12 +246,11 @@ void WelcomeTeamPromptViewController::doneButtonPressed()
         m_stores.userStore().updateOnboarding(*onboarding);
     }
     const std::shared_ptr<User> user = m_stores.userStore().currentUser();
-    const bool handOver = user && user->isSynced() && onboarding && !onboarding->sendMessage && onboardingOpener();
+    const std::function<void()> opener = welcomePrompt().onboardingOpener();
+    const bool handOver = user && user->isSynced() && onboarding && !onboarding->sendMessage && opener;
     // This prompt goes with its window: nothing of it is used below.
-    const std::function<void()> opener = onboardingOpener();
     StateStore &states = m_stores.stateStore();
-    if (PopoverWindowController *held = heldPopover())
-        held->close();
+    welcomePrompt().close();
     if (handOver)
         opener();
     else

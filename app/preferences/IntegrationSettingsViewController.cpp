@@ -3,18 +3,16 @@
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
 #include "controls/ImageView.h"
+#include "controls/PromptPopover.h"
 #include "controls/TableRowView.h"
 #include "controls/ViewFades.h"
 #include "kit/NamedImage.h"
-#include "kit/PopoverOwner.h"
-#include "kit/PopoverWindow.h"
 #include "kit/PopoverWindowController.h"
 #include "preferences/IntegrationSettingTableCellView.h"
 #include "preferences/PreferencesHooks.h"
 
 #include "User/Preferences.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -24,10 +22,10 @@ namespace {
 
 const QString settingCellIdentifier = QStringLiteral("settingCell");
 
-QPointer<PopoverWindowController> &heldSettingsPopover()
+PromptPopover &settingsPrompt()
 {
-    static QPointer<PopoverWindowController> popover;
-    return popover;
+    static PromptPopover held;
+    return held;
 }
 
 std::optional<bool> &settingsShownWith()
@@ -40,22 +38,6 @@ bool storedCRMSync()
 {
     const std::shared_ptr<Preferences> preferences = Preferences::sharedPreferences();
     return preferences && preferences->settings().syncEmailsToCrm;
-}
-
-QLabel *settingsLabel(const QString &text, int pixelSize, QFont::Weight weight, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    label->setFont(font);
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, color);
-    label->setPalette(colors);
-    return label;
 }
 
 } // namespace
@@ -75,10 +57,7 @@ IntegrationSettingsViewController::~IntegrationSettingsViewController()
 
 PopoverWindowController *IntegrationSettingsViewController::popover()
 {
-    QPointer<PopoverWindowController> &held = heldSettingsPopover();
-    if (!held)
-        held = new PopoverWindowController(false, false, 2.0, PopoverOwner::parentFor(qApp));
-    return held;
+    return settingsPrompt().popover();
 }
 
 std::optional<bool> IntegrationSettingsViewController::lastCreated()
@@ -94,15 +73,9 @@ void IntegrationSettingsViewController::showWithCreated(bool created)
     if (!main)
         return;
     auto *controller = new IntegrationSettingsViewController;
-    QPointer<PopoverWindowController> &held = heldSettingsPopover();
-    // One still open stays open; one that closed has nothing left to show.
-    if (held && !held->isShown())
-        held->deleteLater();
-    held = new PopoverWindowController(controller, false, 0.0, false, PopoverOwner::parentFor(qApp));
+    PopoverWindowController *held = settingsPrompt().hold(controller, PromptPopover::Before::keptWhileShown);
     QWidget *content = controller->view();
-    held->show(main, std::nullopt, width, height);
-    if (held->window())
-        held->window()->raise();
+    settingsPrompt().showOver(main, width, height);
     // Shown again by the fade before the keyboard goes to it: hiding the
     // content would take the focus back out of the pop-over.
     content->hide();
@@ -129,37 +102,26 @@ QWidget *IntegrationSettingsViewController::loadView()
     m_imageView->setObjectName(QStringLiteral("integrationImageView"));
     m_imageView->setFixedSize(120, 84);
     column->addWidget(m_imageView, 0, Qt::AlignHCenter);
-    m_title = settingsLabel(QString(), 22, QFont::DemiBold, ColorPalette::darkGray(), root);
+    m_title = promptLabel(QString(), 22, QFont::DemiBold, ColorPalette::darkGray(), root);
     m_title->setObjectName(QStringLiteral("integrationTitle"));
     column->addWidget(m_title);
-    m_description = settingsLabel(QString(), 13, QFont::Normal, ColorPalette::gray(), root);
+    m_description = promptLabel(QString(), 13, QFont::Normal, ColorPalette::gray(), root);
     m_description->setObjectName(QStringLiteral("integrationDescriptionLabel"));
     column->addWidget(m_description);
     column->addSpacing(6);
 
     m_tableView = new TableView(root);
-    m_tableView->setObjectName(QStringLiteral("integrationSettingsTable"));
-    m_tableView->setFrameShape(QFrame::NoFrame);
-    m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_tableView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUpCheckRowsTable(m_tableView, QStringLiteral("integrationSettingsTable"), 64, settingCellIdentifier, width - 72,
+        [] { return new IntegrationSettingTableCellView; });
     // The table takes Escape as a hotkey, which would keep the pop-over
     // open: the keyboard stays with the pop-over's own view.
     m_tableView->setFocusPolicy(Qt::NoFocus);
-    m_tableView->setRowHeight(64);
-    m_tableView->setFixedHeight(66);
-    m_tableView->addColumn(settingCellIdentifier, width - 72);
-    m_tableView->registerCell(settingCellIdentifier, [] { return new IntegrationSettingTableCellView; });
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
     column->addWidget(m_tableView);
     column->addStretch(1);
 
-    m_doneButton = new Button(QStringLiteral("Done"), root);
-    m_doneButton->setObjectName(QStringLiteral("doneButton"));
-    m_doneButton->setFixedSize(160, 36);
-    m_doneButton->setBackgroundColor(ColorPalette::blue());
-    m_doneButton->setTitleTextColor(ColorPalette::white());
-    m_doneButton->setCornerRadius(3);
+    m_doneButton = promptDoneButton(ColorPalette::blue(), root);
     QObject::connect(m_doneButton, &QPushButton::clicked, this, [this] { doneButtonPressed(); });
     column->addWidget(m_doneButton, 0, Qt::AlignHCenter);
     return root;
@@ -219,8 +181,7 @@ std::optional<bool> IntegrationSettingsViewController::shouldSelectRow(KitTableV
 void IntegrationSettingsViewController::doneButtonPressed()
 {
     Preferences::setCRMSync(isOn(0));
-    if (PopoverWindowController *held = heldSettingsPopover())
-        held->close();
+    settingsPrompt().close();
 }
 
 } // namespace orvanta
