@@ -4,6 +4,7 @@
 #include "controls/ColorPalette.h"
 #include "controls/HexColor.h"
 #include "kit/PopoverWindowController.h"
+#include "preferences/PreferencesForm.h"
 
 #include "User/Preferences.h"
 #include "User/Session/UserStore.h"
@@ -207,22 +208,10 @@ void PreferencesAdvancedViewController::viewDidLoad()
 {
     auto *scroll = static_cast<QScrollArea *>(view());
     auto *content = new QWidget;
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(40, 32, 40, 32);
-    layout->setSpacing(10);
-    auto *title = new QLabel(QStringLiteral("Advanced"));
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(18);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    layout->addWidget(title);
-    layout->addSpacing(8);
+    QVBoxLayout *layout = preferencesPaneColumn(content, QStringLiteral("Advanced"), 32, 32, 10);
 
     const QColor titleColor = colorWithRgba(u"#4a4a4a");
-    auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(14);
-    grid->setVerticalSpacing(10);
-    grid->setColumnStretch(1, 1);
+    QGridLayout *grid = preferencesFormGrid(10, 1);
     int row = 0;
 
     grid->addWidget(advancedHeading(QStringLiteral("Counts")), row++, 0, 1, 2);

@@ -3,6 +3,7 @@
 #include "controls/Button.h"
 #include "controls/ColorPalette.h"
 #include "controls/HexColor.h"
+#include "preferences/PreferencesForm.h"
 
 #include "Base/Dispatch/TimeSource.h"
 #include "Observables/Scheduler.h"
@@ -71,21 +72,9 @@ QCheckBox *PreferencesComposingViewController::linkPreviewsCheckbox()
 void PreferencesComposingViewController::viewDidLoad()
 {
     QWidget *root = view();
-    auto *layout = new QVBoxLayout(root);
-    layout->setContentsMargins(40, 32, 40, 32);
-    layout->setSpacing(10);
-    auto *title = new QLabel(QStringLiteral("Composing"));
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(18);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    layout->addWidget(title);
-    layout->addSpacing(8);
+    QVBoxLayout *layout = preferencesPaneColumn(root, QStringLiteral("Composing"), 32, 32, 10);
 
-    auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(14);
-    grid->setVerticalSpacing(10);
-    grid->setColumnStretch(1, 1);
+    QGridLayout *grid = preferencesFormGrid(10, 1);
     const auto label = [](const QString &text) {
         auto *made = new QLabel(text);
         made->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -7,6 +7,7 @@
 #include "controls/ImageView.h"
 #include "controls/IntegerNumberFormatter.h"
 #include "controls/ViewFades.h"
+#include "preferences/PreferencesForm.h"
 #include "preferences/PreferencesHooks.h"
 
 #include "Base/Dispatch/TimeSource.h"
@@ -107,21 +108,9 @@ QWidget *PreferencesGeneralViewController::loadView()
 void PreferencesGeneralViewController::viewDidLoad()
 {
     QWidget *root = view();
-    auto *layout = new QVBoxLayout(root);
-    layout->setContentsMargins(40, 28, 40, 20);
-    layout->setSpacing(6);
-    auto *title = new QLabel(QStringLiteral("General"));
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(18);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    layout->addWidget(title);
-    layout->addSpacing(8);
+    QVBoxLayout *layout = preferencesPaneColumn(root, QStringLiteral("General"), 28, 20, 6);
 
-    auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(14);
-    grid->setVerticalSpacing(6);
-    grid->setColumnStretch(2, 1);
+    QGridLayout *grid = preferencesFormGrid(6, 2);
     grid->setColumnMinimumWidth(1, generalLabelWidth);
     int row = 0;
     buildProfile(grid, row);
