@@ -175,15 +175,7 @@ void ContactsViewController::newMessageButtonSelected()
 
 void ContactsViewController::addToGroupButtonPressed()
 {
-    if (m_popover)
-        m_popover->deleteLater();
-    m_popover = new Popover(this);
-    m_popover->setContentViewController(
-        new ContactGroupPopoverViewController(this, m_stores.contactGroupStore(), m_stores.teamStore()));
-    m_popover->setBehavior(Popover::Behavior::transient);
-    m_popover->show(m_addToGroup, m_addToGroup->rect(), Popover::Edge::top);
-    if (ViewController *picker = m_popover->contentViewController())
-        picker->view()->setFocus(Qt::PopupFocusReason);
+    showContactGroupPicker(m_popover, this, this, m_stores.contactGroupStore(), m_stores.teamStore(), m_addToGroup);
 }
 
 void ContactsViewController::contactGroupWasSelected(const ContactGroup &group)

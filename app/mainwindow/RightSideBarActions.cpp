@@ -27,15 +27,8 @@ Popover *RightSideBarViewController::popover() const
 void RightSideBarViewController::addToGroupButtonPressed()
 {
     view();
-    if (m_popover)
-        m_popover->deleteLater();
-    m_popover = new Popover(this);
-    m_popover->setContentViewController(
-        new ContactGroupPopoverViewController(this, m_stores.contactGroupStore(), m_stores.teamStore()));
-    m_popover->setBehavior(Popover::Behavior::transient);
-    m_popover->show(m_addToGroupButton, m_addToGroupButton->rect(), Popover::Edge::top);
-    if (ViewController *picker = m_popover->contentViewController())
-        picker->view()->setFocus(Qt::PopupFocusReason);
+    showContactGroupPicker(
+        m_popover, this, this, m_stores.contactGroupStore(), m_stores.teamStore(), m_addToGroupButton);
 }
 
 void RightSideBarViewController::contactGroupWasSelected(const ContactGroup &group)

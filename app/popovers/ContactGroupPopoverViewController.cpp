@@ -5,6 +5,7 @@
 #include "controls/DesignableView.h"
 #include "controls/TableView.h"
 #include "controls/TextField.h"
+#include "kit/Popover.h"
 #include "popovers/ContactGroupTableCellView.h"
 #include "popovers/FilterPickerParts.h"
 
@@ -212,6 +213,19 @@ bool ContactGroupPopoverViewController::eventFilter(QObject *watched, QEvent *ev
             return doCommand(*command);
     }
     return ViewController::eventFilter(watched, event);
+}
+
+void showContactGroupPicker(QPointer<Popover> &held, QObject *owner,
+    ContactGroupPopoverViewControllerDelegate *delegate, ContactGroupStore &groups, TeamStore &teams, QWidget *button)
+{
+    if (held)
+        held->deleteLater();
+    held = new Popover(owner);
+    held->setContentViewController(new ContactGroupPopoverViewController(delegate, groups, teams));
+    held->setBehavior(Popover::Behavior::transient);
+    held->show(button, button->rect(), Popover::Edge::top);
+    if (ViewController *picker = held->contentViewController())
+        picker->view()->setFocus(Qt::PopupFocusReason);
 }
 
 } // namespace orvanta

@@ -12,10 +12,14 @@
 
 #include <vector>
 
+class QObject;
+class QWidget;
+
 namespace orvanta {
 
 class ContactGroupStore;
 class DesignableView;
+class Popover;
 class TeamStore;
 class TextField;
 
@@ -93,5 +97,11 @@ private:
     // The field as a plain widget, for the event filter.
     QPointer<QWidget> m_fieldWidget;
 };
+
+// Opens a group picker for the delegate in a transient pop-over above the
+// button, made by owner and focused, in place of the one held (which goes
+// once control returns to the event loop).
+void showContactGroupPicker(QPointer<Popover> &held, QObject *owner,
+    ContactGroupPopoverViewControllerDelegate *delegate, ContactGroupStore &groups, TeamStore &teams, QWidget *button);
 
 } // namespace orvanta
