@@ -2,6 +2,8 @@
 
 #include "contacts/RSBHeaderViewController.h"
 #include "contacts/SegmentStripView.h"
+#include "preferences/PreferencesMenuViewController.h"
+#include "preferences/PreferencesViewController.h"
 
 namespace orvanta::test {
 
@@ -406,6 +408,40 @@ bool EndToEndFixture::demoContactsSynced()
             && ContactGroupStore::instance().count() == 4 && !ContactSync::instance().isFullSyncing()
             && !ContactGroupSync::instance().isFullSyncing();
     });
+}
+
+void EndToEndFixture::openPreferencesPane(
+    BaseViewController *main, PreferenceCategory category, PreferencesViewController *&preferences, bool settleFirst)
+{
+    preferences = main->preferencesViewController();
+    ASSERT_TRUE(preferences);
+    pressKey(main->threadsViewController()->tableView(), Key::comma, { KeyModifier::command });
+    ASSERT_TRUE(waitFor([&] {
+        run(50ms);
+        return StateStore::sharedInstance().preferencesShown();
+    }));
+    if (settleFirst) {
+        run(1200ms);
+        TooltipViewController::popover().close();
+    }
+    if (category == PreferenceCategory::General)
+        return;
+    PreferencesMenuViewController *menu = preferences->menuViewController();
+    const std::vector<PreferenceCategory> &categories = menu->categories();
+    const auto row = std::find(categories.begin(), categories.end(), category);
+    ASSERT_NE(row, categories.end());
+    KitTableView *rows = menu->tableView();
+    click(rows->viewport(), rows->rectOfRow(int(row - categories.begin())).center());
+    run(300ms);
+}
+
+void EndToEndFixture::openPreferencesPane(QSize size, PreferenceCategory category, BaseViewController *&main,
+    PreferencesViewController *&preferences, bool settleFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(size, main));
+    ASSERT_TRUE(syncsAtRest());
+    TooltipViewController::popover().close();
+    openPreferencesPane(main, category, preferences, settleFirst);
 }
 
 void EndToEndFixture::openContactsSection(BaseViewController *&main)

@@ -96,6 +96,7 @@
 #include "state/AppGlobals.h"
 #include "state/HotkeyStore.h"
 #include "state/HotkeyStoreAction.h"
+#include "state/PreferenceCategory.h"
 #include "state/StateStore.h"
 #include "state/WindowFrames.h"
 #include "threads/ThreadsDataSourceDelegate.h"
@@ -208,6 +209,10 @@
 #include <map>
 #include <mutex>
 #include <unistd.h>
+
+namespace orvanta {
+class PreferencesViewController;
+} // namespace orvanta
 
 namespace orvanta::test {
 
@@ -371,6 +376,16 @@ protected:
     // then the first listed thread whose sender has this address clicked:
     // once the sidebar shows that person and her list has loaded.
     void showResourcesOf(BaseViewController *main, const QString &email);
+    // The preferences opened from the main window's thread list by Ctrl+,
+    // as a user does, until they show; then, unless the category is General
+    // (the pane they open on), its row of the menu clicked and 300 ms run.
+    // With settleFirst the clock first runs on by 1.2 s and the tips close.
+    void openPreferencesPane(BaseViewController *main, PreferenceCategory category,
+        PreferencesViewController *&preferences, bool settleFirst = false);
+    // The same from the start: signed in by typing with the window at this
+    // size, the syncs at rest and the tips closed.
+    void openPreferencesPane(QSize size, PreferenceCategory category, BaseViewController *&main,
+        PreferencesViewController *&preferences, bool settleFirst = false);
 
     // The instant the service dates its demo data from, whole seconds of the
     // real time: the screens then show the dates a user of the demo sees.

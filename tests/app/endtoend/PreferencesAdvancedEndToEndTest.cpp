@@ -38,23 +38,11 @@ QJsonObject serviceSettings()
 TEST_F(EndToEndTest, TheAdvancedPaneStoresASwipeAndTheComposingPaneAFont)
 {
     BaseViewController *main = nullptr;
-    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1400, 900), main));
+    PreferencesViewController *preferences = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        openPreferencesPane(QSize(1400, 900), PreferenceCategory::Advanced, main, preferences, true));
     QWidget *window = delegate.mainWindowController->window();
-    ASSERT_TRUE(syncsAtRest());
-    TooltipViewController::popover().close();
-    PreferencesViewController *preferences = main->preferencesViewController();
-    ASSERT_TRUE(preferences);
-
-    pressKey(main->threadsViewController()->tableView(), Key::comma, { KeyModifier::command });
-    ASSERT_TRUE(waitFor([&] {
-        run(50ms);
-        return StateStore::sharedInstance().preferencesShown();
-    }));
-    run(1200ms);
-    TooltipViewController::popover().close();
     KitTableView *categories = preferences->menuViewController()->tableView();
-    click(categories->viewport(), categories->rectOfRow(5).center());
-    run(300ms);
     ASSERT_EQ(preferences->expandedItem(), PreferencesViewController::advancedItem);
     PreferencesAdvancedViewController *advanced = preferences->advancedViewController();
     ASSERT_TRUE(advanced && advanced->view()->isVisible());

@@ -38,23 +38,10 @@ QJsonObject aliasSheetServiceMailbox(const QString &id)
 TEST_F(EndToEndTest, TheAliasWindowAddsAnAliasAndTheReplyRowSavesTheReply)
 {
     BaseViewController *main = nullptr;
-    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1400, 1000), main));
+    PreferencesViewController *preferences = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        openPreferencesPane(QSize(1400, 1000), PreferenceCategory::Accounts, main, preferences, true));
     QWidget *window = delegate.mainWindowController->window();
-    ASSERT_TRUE(syncsAtRest());
-    TooltipViewController::popover().close();
-    PreferencesViewController *preferences = main->preferencesViewController();
-    ASSERT_TRUE(preferences);
-
-    pressKey(main->threadsViewController()->tableView(), Key::comma, { KeyModifier::command });
-    ASSERT_TRUE(waitFor([&] {
-        run(50ms);
-        return StateStore::sharedInstance().preferencesShown();
-    }));
-    run(1200ms);
-    TooltipViewController::popover().close();
-    KitTableView *categories = preferences->menuViewController()->tableView();
-    click(categories->viewport(), categories->rectOfRow(1).center());
-    run(300ms);
     PreferencesAccountsViewController *pane = preferences->accountsViewController();
     ASSERT_TRUE(pane && pane->view()->isVisible());
     run(1200ms);

@@ -31,18 +31,9 @@ QJsonObject serviceMe()
 TEST_F(EndToEndTest, TheGeneralPaneShowsTheDemoUserAndSavesTheNamesAndTheLoginAddress)
 {
     BaseViewController *main = nullptr;
-    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 760), main));
+    PreferencesViewController *preferences = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPreferencesPane(QSize(1200, 760), PreferenceCategory::General, main, preferences));
     QWidget *window = delegate.mainWindowController->window();
-    ASSERT_TRUE(syncsAtRest());
-    TooltipViewController::popover().close();
-    PreferencesViewController *preferences = main->preferencesViewController();
-    ASSERT_TRUE(preferences);
-
-    pressKey(main->threadsViewController()->tableView(), Key::comma, { KeyModifier::command });
-    ASSERT_TRUE(waitFor([&] {
-        run(50ms);
-        return StateStore::sharedInstance().preferencesShown();
-    }));
     ASSERT_EQ(preferences->expandedItem(), PreferencesViewController::generalItem);
     PreferencesGeneralViewController *general = preferences->generalViewController();
     ASSERT_TRUE(general && general->view()->isVisible());

@@ -44,27 +44,11 @@ QStringList paneNames(const PreferencesListsViewController *pane)
 TEST_F(EndToEndTest, TheListsOfTheAdvancedPaneAreRenamedAndRemovedAtTheService)
 {
     BaseViewController *main = nullptr;
-    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 800), main));
+    PreferencesViewController *preferences = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        openPreferencesPane(QSize(1200, 800), PreferenceCategory::Advanced, main, preferences, true));
     QWidget *window = delegate.mainWindowController->window();
-    ASSERT_TRUE(syncsAtRest());
-    TooltipViewController::popover().close();
-    PreferencesViewController *preferences = main->preferencesViewController();
-    ASSERT_TRUE(preferences);
-
-    pressKey(main->threadsViewController()->tableView(), Key::comma, { KeyModifier::command });
-    ASSERT_TRUE(waitFor([&] {
-        run(50ms);
-        return StateStore::sharedInstance().preferencesShown();
-    }));
-    run(1200ms);
-    TooltipViewController::popover().close();
     PreferencesMenuViewController *menu = preferences->menuViewController();
-    const std::vector<PreferenceCategory> &categories = menu->categories();
-    const auto advancedRow = std::find(categories.begin(), categories.end(), PreferenceCategory::Advanced);
-    ASSERT_NE(advancedRow, categories.end());
-    KitTableView *rows = menu->tableView();
-    click(rows->viewport(), rows->rectOfRow(int(advancedRow - categories.begin())).center());
-    run(300ms);
     ASSERT_EQ(preferences->expandedItem(), PreferencesViewController::advancedItem);
     PreferencesAdvancedViewController *advanced = preferences->advancedViewController();
     ASSERT_TRUE(advanced && advanced->view()->isVisible());

@@ -62,21 +62,9 @@ QString settingsRowImage()
 TEST_F(EndToEndTest, TheTeamPaneShowsTheServicesTeamPageAndAsksBeforeRemovingAMember)
 {
     BaseViewController *main = nullptr;
-    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 760), main));
+    PreferencesViewController *preferences = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPreferencesPane(QSize(1200, 760), PreferenceCategory::Team, main, preferences));
     QWidget *window = delegate.mainWindowController->window();
-    ASSERT_TRUE(syncsAtRest());
-    TooltipViewController::popover().close();
-    PreferencesViewController *preferences = main->preferencesViewController();
-    ASSERT_TRUE(preferences);
-
-    pressKey(main->threadsViewController()->tableView(), Key::comma, { KeyModifier::command });
-    ASSERT_TRUE(waitFor([&] {
-        run(50ms);
-        return StateStore::sharedInstance().preferencesShown();
-    }));
-    KitTableView *rows = preferences->menuViewController()->tableView();
-    click(rows->viewport(), rows->rectOfRow(6).center());
-    run(300ms);
     ASSERT_EQ(preferences->expandedItem(), PreferencesViewController::teamItem);
     PreferencesTeamViewController *team = preferences->teamViewController();
     ASSERT_TRUE(team && team->view()->isVisible());
@@ -139,16 +127,8 @@ TEST_F(EndToEndTest, ConnectingTheCRMOpensItsSettingsWithTheRowOnAndDoneStoresTh
     }));
     TooltipViewController::popover().close();
     EXPECT_NE(serviceCRMSync(), std::optional(true));
-    PreferencesViewController *preferences = main->preferencesViewController();
-
-    pressKey(main->threadsViewController()->tableView(), Key::comma, { KeyModifier::command });
-    ASSERT_TRUE(waitFor([&] {
-        run(50ms);
-        return StateStore::sharedInstance().preferencesShown();
-    }));
-    KitTableView *rows = preferences->menuViewController()->tableView();
-    click(rows->viewport(), rows->rectOfRow(7).center());
-    run(300ms);
+    PreferencesViewController *preferences = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPreferencesPane(main, PreferenceCategory::Integrations, preferences));
     ASSERT_EQ(preferences->expandedItem(), PreferencesViewController::integrationsItem);
     const auto salesforceRow = [&] {
         return dynamic_cast<PreferencesIntegrationsTableCellView *>(

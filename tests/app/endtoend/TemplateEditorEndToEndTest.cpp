@@ -80,19 +80,9 @@ class TemplateEditorEndToEndTest : public EndToEndFixture {
 protected:
     void openTemplatesPane(BaseViewController *&main, PreferencesTemplatesViewController *&pane)
     {
-        ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 760), main));
-        ASSERT_TRUE(syncsAtRest());
-        TooltipViewController::popover().close();
-        PreferencesViewController *preferences = main->preferencesViewController();
-        ASSERT_TRUE(preferences);
-        pressKey(main->threadsViewController()->tableView(), Key::comma, { KeyModifier::command });
-        ASSERT_TRUE(waitFor([&] {
-            run(50ms);
-            return StateStore::sharedInstance().preferencesShown();
-        }));
-        KitTableView *rows = preferences->menuViewController()->tableView();
-        click(rows->viewport(), rows->rectOfRow(4).center());
-        run(300ms);
+        PreferencesViewController *preferences = nullptr;
+        ASSERT_NO_FATAL_FAILURE(
+            openPreferencesPane(QSize(1200, 760), PreferenceCategory::Templates, main, preferences));
         ASSERT_EQ(preferences->expandedItem(), PreferencesViewController::templatesItem);
         pane = dynamic_cast<PreferencesTemplatesViewController *>(preferences->templatesViewController());
         ASSERT_TRUE(pane);
@@ -102,20 +92,9 @@ protected:
 TEST_F(EndToEndTest, TheTemplateEditorSavesWhatIsTypedAndABlankFormBecomesATemplate)
 {
     BaseViewController *main = nullptr;
-    ASSERT_NO_FATAL_FAILURE(openMainWindow(QSize(1200, 760), main));
+    PreferencesViewController *preferences = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPreferencesPane(QSize(1200, 760), PreferenceCategory::Templates, main, preferences));
     QWidget *window = delegate.mainWindowController->window();
-    ASSERT_TRUE(syncsAtRest());
-    TooltipViewController::popover().close();
-    PreferencesViewController *preferences = main->preferencesViewController();
-    ASSERT_TRUE(preferences);
-    pressKey(main->threadsViewController()->tableView(), Key::comma, { KeyModifier::command });
-    ASSERT_TRUE(waitFor([&] {
-        run(50ms);
-        return StateStore::sharedInstance().preferencesShown();
-    }));
-    KitTableView *rows = preferences->menuViewController()->tableView();
-    click(rows->viewport(), rows->rectOfRow(4).center());
-    run(300ms);
     ASSERT_EQ(preferences->expandedItem(), PreferencesViewController::templatesItem);
     auto *pane = dynamic_cast<PreferencesTemplatesViewController *>(preferences->templatesViewController());
     ASSERT_TRUE(pane);
