@@ -121,12 +121,10 @@ void SessionCore::work(Worker *worker)
                     m_queue.pop_front();
                 }
                 // What one command cannot answer goes back, in its order.
-                // At most a fair share for each idle connection (this one
-                // among them): one command for everything would leave them
-                // idle while it runs, but a busy one cannot help, and what is
-                // left for it waits a whole exchange and then costs one more.
-                const std::size_t helpers = std::max<std::size_t>(1, m_idle);
-                const std::size_t share = (group.size() + helpers - 1) / helpers;
+                // At most a fair share for each connection: one command for
+                // everything would leave the other connections idle while it
+                // runs.
+                const std::size_t share = (group.size() + maximumWorkers() - 1) / maximumWorkers();
                 const std::size_t size
                     = std::clamp<std::size_t>(std::min(operation->commandSize(group), share), 1, group.size());
                 m_queue.insert(m_queue.begin(), group.begin() + std::ptrdiff_t(size), group.end());
